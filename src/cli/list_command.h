@@ -1,0 +1,15 @@
+// "halvornctl list [--all] [--json]": the HID interfaces found.
+#pragma once
+
+#include <ostream>
+
+namespace halvorn::cli {
+
+struct ListOptions {
+  bool all = false;   // every HID interface, not only supported ones
+  bool json = false;  // a JSON array, one object per line
+};
+
+int ListInterfaces(const ListOptions& options, std::ostream& out, std::ostream& err);
+
+}  // namespace halvorn::cli

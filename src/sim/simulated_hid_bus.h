@@ -1,0 +1,105 @@
+// A HID bus inside the process: simulated devices plug into it and the
+// program reaches them through the same HidDevice calls as real ones.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <thread>
+#include <vector>
+
+#include "transport/hid_backend.h"
+
+namespace halvorn::sim {
+
+using DeviceId = uint32_t;
+
+// One USB interface of a simulated device.
+struct SimInterface {
+  uint8_t number = 0;
+  std::vector<uint8_t> reportDescriptor;
+};
+
+// Where a device puts the input reports it sends.
+class ReportSink {
+ public:
+  virtual ~ReportSink() = default;
+  virtual void Send(uint8_t interfaceNumber, std::span<const uint8_t> report) = 0;
+};
+
+// A device's firmware. The bus serialises calls to one device.
+class SimulatedDevice {
+ public:
+  virtual ~SimulatedDevice() = default;
+  virtual uint16_t VendorId() const = 0;
+  virtual uint16_t ProductId() const = 0;
+  virtual uint16_t VersionNumber() const { return 0x0100; }
+  virtual std::vector<SimInterface> Interfaces() const = 0;
+  // An output report the host wrote to one of the device's interfaces.
+  virtual void OnOutputReport(ReportSink& sink, uint8_t interfaceNumber,
+                              std::span<const uint8_t> report) = 0;
+};
+
+// Faults a test can inject into one plugged device.
+struct SimFaults {
+  bool failOpen = false;     // opening any of its interfaces fails
+  int failWrites = 0;        // the next n writes fail
+  int dropInputReports = 0;  // the next n input reports vanish
+  uint32_t inputDelayMs = 0; // input reports arrive this much later
+  bool writesStall = false;  // writes are never taken (the host's write times out)
+};
+
+class SimulatedHidBus : public hid::HidBackend, public std::enable_shared_from_this<SimulatedHidBus> {
+ public:
+  SimulatedHidBus();
+  ~SimulatedHidBus() override;
+
+  DeviceId Plug(std::shared_ptr<SimulatedDevice> device);
+  // Every open connection of the device fails from now on; waiting readers wake.
+  void Unplug(DeviceId id);
+  bool IsPlugged(DeviceId id) const;
+  void SetFaults(DeviceId id, const SimFaults& faults);
+  // An input report from the device, e.g. a notification.
+  void SendInputReport(DeviceId id, uint8_t interfaceNumber, std::span<const uint8_t> report);
+  // How many connections to the device are open.
+  size_t OpenConnections(DeviceId id) const;
+
+  bool Enumerate(std::vector<hid::HidInterfaceInfo>& interfaces) override;
+  std::unique_ptr<hid::HidConnection> Open(std::string_view path, const hid::OpenOptions& options,
+                                           hid::HidInterfaceInfo& info) override;
+
+ private:
+  class Connection;
+  struct Plugged;
+  class DeviceSink;
+  struct PendingReport {
+    std::weak_ptr<Plugged> device;
+    uint8_t interfaceNumber;
+    std::vector<uint8_t> report;
+  };
+
+  std::shared_ptr<Plugged> Find(DeviceId id) const;
+  void Deliver(const std::shared_ptr<Plugged>& plugged, uint8_t interfaceNumber,
+               std::vector<uint8_t> report, bool allowDelay);
+  void DeliverNow(Plugged& plugged, uint8_t interfaceNumber, const std::vector<uint8_t>& report);
+  ssize_t Write(const std::shared_ptr<Plugged>& plugged, uint8_t interfaceNumber,
+                std::span<const uint8_t> report);
+  void RunDelayedDeliveries();
+
+  mutable std::mutex mutex_;
+  std::map<DeviceId, std::shared_ptr<Plugged>> devices_;
+  DeviceId nextId_ = 1;
+
+  // Delayed input reports, delivered by their own thread.
+  std::mutex delayedMutex_;
+  std::condition_variable delayedChanged_;
+  std::multimap<std::chrono::steady_clock::time_point, PendingReport> delayed_;
+  bool stopping_ = false;
+  std::thread delayedThread_;
+};
+
+}  // namespace halvorn::sim

@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "platform/debug_output.h"
+#include "sim/report_descriptors.h"
+#include "support/sysfs_fixture.h"
+#include "transport/hid_device.h"
+#include "transport/hidraw_backend.h"
+#include "transport/supported_interfaces.h"
+
+namespace halvorn::hid {
+namespace {
+
+using test::SysfsFixture;
+
+std::vector<std::string> AllPaths(HidDevice& lister) {
+  std::vector<std::string> paths;
+  while (const std::string* path = lister.NextPath()) paths.push_back(*path);
+  return paths;
+}
+
+TEST(HidrawEnumeration, EveryTopLevelCollectionIsOneInterface) {
+  SysfsFixture fixture;
+  test::AddStandardDevices(fixture, /*extra=*/8);  // 12 nodes, 15 interfaces
+  HidDevice lister(std::make_shared<HidrawBackend>(fixture.Root()));
+  ASSERT_TRUE(lister.Enumerate());
+  const std::vector<std::string> paths = AllPaths(lister);
+  ASSERT_EQ(paths.size(), 15u);
+  EXPECT_EQ(lister.NextPath(), nullptr);
+  const std::string dev = fixture.Root() + "/dev/";
+  EXPECT_EQ(paths[0], dev + "hidraw0#vid_320f&pid_5000&mi_00");
+  EXPECT_EQ(paths[1], dev + "hidraw1#vid_320f&pid_5000&mi_01&col01");
+  EXPECT_EQ(paths[4], dev + "hidraw1#vid_320f&pid_5000&mi_01&col04");
+  EXPECT_EQ(paths[5], dev + "hidraw2#vid_0c76&pid_1630&mi_03");
+  EXPECT_EQ(paths[14], dev + "hidraw11#vid_1234&pid_0107&mi_00");  // numeric order, not text order
+
+  const auto& interfaces = lister.EnumeratedInterfaces();
+  struct Expected {
+    size_t index;
+    uint16_t usagePage, usage;
+    std::optional<size_t> row;
+  };
+  for (const Expected& e : {Expected{1, 0x0001, 0x06, std::nullopt}, Expected{2, 0x0001, 0x80, std::nullopt},
+                            Expected{3, 0x000C, 0x01, 1}, Expected{4, 0xFF1C, 0x92, 0},
+                            Expected{5, 0x000C, 0x01, 10}, Expected{6, 0x0001, 0x02, std::nullopt}}) {
+    SCOPED_TRACE(e.index);
+    const HidInterfaceInfo& info = interfaces[e.index];
+    EXPECT_EQ(info.usagePage, e.usagePage);
+    EXPECT_EQ(info.usage, e.usage);
+    EXPECT_EQ(FindSupportedInterface(info.vendorId, info.productId, info.interfaceNumber,
+                                     info.collectionNumber, info.usagePage, info.usage),
+              e.row);
+  }
+  EXPECT_EQ(interfaces[4].versionNumber, 0x0105);
+  EXPECT_EQ(interfaces[4].collection->reportByteLength[0], 64);
+
+  lister.FreePathList();
+  EXPECT_EQ(lister.NextPath(), nullptr);
+}
+
+TEST(HidrawEnumeration, BrokenEntriesAreSkippedAndTheRestListed) {
+  SysfsFixture fixture;
+  test::AddStandardDevices(fixture);
+  fixture.RemoveFile(0, "uevent");                               // keyboard interface 0
+  fixture.WriteFile(3, "report_descriptor", "\x05\x01\x09\x02\xA1");  // truncated
+  const int noNumberFile =
+      fixture.Add({0x320F, 0x1004, 1, sim::PeripheralInterface(), /*writeInterfaceNumberFile=*/false});
+  const int empty = fixture.Add({0x320F, 0x222E, 1, {}});
+  DebugCapture capture;
+  HidDevice lister(std::make_shared<HidrawBackend>(fixture.Root()));
+  ASSERT_TRUE(lister.Enumerate());
+
+  std::vector<std::string> nodes;
+  for (const auto& info : lister.EnumeratedInterfaces()) {
+    nodes.push_back(info.path.substr(info.path.rfind('/') + 1, info.path.find('#') - info.path.rfind('/') - 1));
+  }
+  nodes.erase(std::unique(nodes.begin(), nodes.end()), nodes.end());
+  EXPECT_EQ(nodes, (std::vector<std::string>{"hidraw1", "hidraw2", "hidraw" + std::to_string(noNumberFile)}));
+  // The interface number came from HID_PHYS when bInterfaceNumber was missing.
+  EXPECT_EQ(lister.EnumeratedInterfaces().back().interfaceNumber, 1);
+  EXPECT_TRUE(capture.Contains("hidraw3: report descriptor rejected"));
+  EXPECT_TRUE(capture.Contains("hidraw" + std::to_string(empty) + ": report descriptor rejected"));
+
+  // A rejected descriptor is reported once, not on every poll.
+  capture.Clear();
+  ASSERT_TRUE(lister.Enumerate());
+  EXPECT_FALSE(capture.Contains("rejected"));
+}
+
+TEST(HidrawEnumeration, MissingTreeMeansNoInterfaces) {
+  HidDevice lister(std::make_shared<HidrawBackend>("/nonexistent-halvorn-root"));
+  EXPECT_TRUE(lister.Enumerate());
+  EXPECT_EQ(lister.NextPath(), nullptr);
+}
+
+TEST(HidrawEnumeration, ReplugGetsFreshInformation) {
+  SysfsFixture fixture;
+  fixture.Add({0x320F, 0x5000, 1, sim::PeripheralInterface()});
+  auto backend = std::make_shared<HidrawBackend>(fixture.Root());
+  HidDevice lister(backend);
+  ASSERT_TRUE(lister.Enumerate());
+  EXPECT_EQ(lister.EnumeratedInterfaces().size(), 4u);
+  // Same node number, another device behind it (a new HID device directory).
+  std::filesystem::path link = std::filesystem::path(fixture.Root()) / "sys/class/hidraw/hidraw0";
+  SysfsFixture other;
+  other.Add({0x0C76, 0x1630, 3, sim::HeadsetInterface()});
+  std::filesystem::remove(link / "device");
+  std::filesystem::create_directory_symlink(other.HidDeviceDir(0), link / "device");
+  ASSERT_TRUE(lister.Enumerate());
+  ASSERT_EQ(lister.EnumeratedInterfaces().size(), 1u);
+  EXPECT_EQ(lister.EnumeratedInterfaces()[0].productId, 0x1630);
+}
+
+}  // namespace
+}  // namespace halvorn::hid
