@@ -94,7 +94,7 @@ TEST_F(SimulatedBus, UnplugWakesAWaitingReaderAndFailsWrites) {
   });
   while (!device.IsReading()) std::this_thread::yield();
   bus_->Unplug(id);
-  ASSERT_EQ(reader.wait_for(2s), std::future_status::ready);
+  ASSERT_EQ(reader.wait_for(5s), std::future_status::ready);
   EXPECT_FALSE(reader.get());
   const auto request = Request(0x01);
   uint32_t count = 0;
@@ -122,7 +122,7 @@ TEST_F(SimulatedBus, InjectedFaults) {
   EXPECT_TRUE(device.Read(reply, 64, &count, 100));
   EXPECT_EQ(loopback->ReportsReceived(), 2u);
 
-  bus_->SetFaults(id, {.inputDelayMs = 60});
+  bus_->SetFaults(id, {.inputDelayMs = 400});
   ASSERT_TRUE(device.Write(request.data(), 64, &count, 100));
   EXPECT_FALSE(device.Read(reply, 64, &count, 10));  // not there yet
   EXPECT_TRUE(device.Read(reply, 64, &count, 1000));

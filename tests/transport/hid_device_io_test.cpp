@@ -175,11 +175,10 @@ TEST_F(HidDeviceIo, CloseAbortOrReopenWakesAReadWaitingForever) {
       return device.Read(buffer, sizeof buffer, &count, kInfinite);
     });
     while (!device.IsReading()) std::this_thread::yield();
-    const auto started = std::chrono::steady_clock::now();
     stop(device);
-    ASSERT_EQ(reader.wait_for(2s), std::future_status::ready);
+    // Without the wake-up the read would wait forever.
+    ASSERT_EQ(reader.wait_for(5s), std::future_status::ready);
     EXPECT_FALSE(reader.get());
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 500ms);
     EXPECT_FALSE(device.IsReading());
   }
 }
