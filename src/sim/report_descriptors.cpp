@@ -9,24 +9,32 @@ std::vector<uint8_t> Concat(std::initializer_list<std::vector<uint8_t>> parts) {
   return bytes;
 }
 
+// An application collection of the given usage with report ID 4 input and
+// output reports of 63 data bytes (64 with the ID).
+std::vector<uint8_t> SixtyFourByteReports(std::initializer_list<uint8_t> usagePageAndUsage) {
+  return Concat({std::vector<uint8_t>(usagePageAndUsage),
+                 {
+                     0xA1, 0x01,        // collection (application)
+                     0x85, 0x04,        //   report ID 4
+                     0x15, 0x00,        //   logical minimum 0
+                     0x26, 0xFF, 0x00,  //   logical maximum 255
+                     0x75, 0x08,        //   report size 8
+                     0x95, 0x3F,        //   report count 63
+                     0x09, 0x01,        //   usage 1
+                     0x81, 0x02,        //   input (data, variable)
+                     0x09, 0x01,        //   usage 1
+                     0x91, 0x02,        //   output (data, variable)
+                     0xC0,              // end collection
+                 }});
+}
+
 }  // namespace
 
 std::vector<uint8_t> CommandCollection() {
-  return {
+  return SixtyFourByteReports({
       0x06, 0x1C, 0xFF,  // usage page 0xFF1C
       0x09, 0x92,        // usage 0x92
-      0xA1, 0x01,        // collection (application)
-      0x85, 0x04,        //   report ID 4
-      0x15, 0x00,        //   logical minimum 0
-      0x26, 0xFF, 0x00,  //   logical maximum 255
-      0x75, 0x08,        //   report size 8
-      0x95, 0x3F,        //   report count 63
-      0x09, 0x01,        //   usage 1
-      0x81, 0x02,        //   input (data, variable)
-      0x09, 0x01,        //   usage 1
-      0x91, 0x02,        //   output (data, variable)
-      0xC0,              // end collection
-  };
+  });
 }
 
 std::vector<uint8_t> NotificationCollection() {
@@ -129,21 +137,10 @@ std::vector<uint8_t> PeripheralInterface() {
 }
 
 std::vector<uint8_t> HeadsetInterface() {
-  return {
-      0x05, 0x0C,        // usage page (consumer)
-      0x09, 0x01,        // usage (consumer control)
-      0xA1, 0x01,        // collection (application)
-      0x85, 0x04,        //   report ID 4
-      0x15, 0x00,        //   logical minimum 0
-      0x26, 0xFF, 0x00,  //   logical maximum 255
-      0x75, 0x08,        //   report size 8
-      0x95, 0x3F,        //   report count 63
-      0x09, 0x01,        //   usage 1
-      0x81, 0x02,        //   input (data, variable)
-      0x09, 0x01,        //   usage 1
-      0x91, 0x02,        //   output (data, variable)
-      0xC0,              // end collection
-  };
+  return SixtyFourByteReports({
+      0x05, 0x0C,  // usage page (consumer)
+      0x09, 0x01,  // usage (consumer control)
+  });
 }
 
 }  // namespace halvorn::sim

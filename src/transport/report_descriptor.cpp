@@ -377,8 +377,7 @@ void Parser::AddCapabilities(ReportType type, uint32_t flags, uint8_t id, uint32
     const uint32_t span = uint32_t{e.max} - e.min + 1;
     const uint32_t taken = k + 1 == usages.size() ? remaining : std::min(span, remaining);
     const uint16_t usageMax = static_cast<uint16_t>(e.min + std::min(span, taken) - 1);
-    if (reportSize == 1) {
-      ButtonCapability cap;
+    auto fillCommon = [&](auto& cap) {
       cap.usagePage = e.page;
       cap.reportId = id;
       cap.isRange = e.isRange;
@@ -389,20 +388,15 @@ void Parser::AddCapabilities(ReportType type, uint32_t flags, uint8_t id, uint32
       cap.reportCount = static_cast<uint16_t>(taken);
       cap.logicalMin = logicalMin;
       cap.logicalMax = logicalMax;
+    };
+    if (reportSize == 1) {
+      ButtonCapability cap;
+      fillCommon(cap);
       collection.buttonCaps[t].push_back(cap);
     } else {
       ValueCapability cap;
-      cap.usagePage = e.page;
-      cap.reportId = id;
-      cap.isRange = e.isRange;
-      cap.usageMin = e.min;
-      cap.usageMax = usageMax;
-      cap.bitOffset = offset;
-      cap.reportSize = reportSize;
-      cap.reportCount = static_cast<uint16_t>(taken);
+      fillCommon(cap);
       cap.hasNull = (flags & kFlagNullState) != 0;
-      cap.logicalMin = logicalMin;
-      cap.logicalMax = logicalMax;
       cap.physicalMin = global_.physical.Min();
       cap.physicalMax = global_.physical.Max();
       collection.valueCaps[t].push_back(cap);
