@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/debug_output.h"
-#include "transport/scripted_device.h"
+#include "support/scripted_device.h"
 
 namespace halvorn {
 namespace {

@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "platform/debug_output.h"
-#include "transport/scripted_device.h"
+#include "support/scripted_device.h"
 
 namespace halvorn {
 namespace {
