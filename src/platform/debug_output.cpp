@@ -37,6 +37,11 @@ void ConfigureLocked(Sink& sink, std::string_view setting) {
   sink.ownsStream = sink.stream != nullptr;
 }
 
+void ConfigureFromEnvironment(Sink& sink) {
+  const char* setting = getenv("HALVORN_DEBUG");
+  ConfigureLocked(sink, setting ? setting : "");
+}
+
 }  // namespace
 
 void ConfigureDebugOutput(std::string_view setting) {
@@ -48,10 +53,7 @@ void ConfigureDebugOutput(std::string_view setting) {
 void DebugOutput(std::string_view text) {
   Sink& sink = TheSink();
   std::lock_guard lock(sink.mutex);
-  if (!sink.configured) {
-    const char* env = getenv("HALVORN_DEBUG");
-    ConfigureLocked(sink, env ? env : "");
-  }
+  if (!sink.configured) ConfigureFromEnvironment(sink);
   for (DebugCapture* capture : sink.captures) capture->Append(text);
   if (sink.stream) {
     fwrite(text.data(), 1, text.size(), sink.stream);
@@ -60,7 +62,15 @@ void DebugOutput(std::string_view text) {
   }
 }
 
+bool DebugOutputActive() {
+  Sink& sink = TheSink();
+  std::lock_guard lock(sink.mutex);
+  if (!sink.configured) ConfigureFromEnvironment(sink);
+  return sink.stream || !sink.captures.empty();
+}
+
 void DebugPrintf(const char* format, ...) {
+  if (!DebugOutputActive()) return;  // formatting is the expensive part
   char buffer[512];
   va_list args, again;
   va_start(args, format);

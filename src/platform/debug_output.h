@@ -15,7 +15,10 @@ namespace halvorn {
 // the stream gets a line feed after texts that do not end with one.
 void DebugOutput(std::string_view text);
 
-// printf-style convenience.
+// Whether a line written now would go anywhere (a stream or a capture).
+bool DebugOutputActive();
+
+// printf-style convenience; formats nothing while no line would go anywhere.
 void DebugPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // Points the sink at stderr ("1") or at a file (a path); an empty setting
