@@ -43,10 +43,11 @@ std::vector<uint8_t> NotificationCollection() {
       0x09, 0x01,        // usage (consumer control)
       0xA1, 0x01,        // collection (application)
       0x85, 0x03,        //   report ID 3
-      0x15, 0x00,        //   logical minimum 0
-      0x26, 0xFF, 0x0F,  //   logical maximum 0x0FFF
-      0x19, 0x00,        //   usage minimum 0
-      0x2A, 0xFF, 0x0F,  //   usage maximum 0x0FFF
+      // The whole 16-bit range: state events reach 0x11FF.
+      0x15, 0x00,                    //   logical minimum 0
+      0x27, 0xFF, 0xFF, 0x00, 0x00,  //   logical maximum 0xFFFF
+      0x19, 0x00,                    //   usage minimum 0
+      0x2A, 0xFF, 0xFF,              //   usage maximum 0xFFFF
       0x75, 0x10,        //   report size 16
       0x95, 0x01,        //   report count 1
       0x81, 0x00,        //   input (data, array)

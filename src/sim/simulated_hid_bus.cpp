@@ -131,6 +131,20 @@ class SimulatedHidBus::DeviceSink : public ReportSink {
   std::shared_ptr<Plugged> plugged_;
 };
 
+// What a plugged device sends on its own; it goes nowhere once the device or
+// the bus is gone.
+class SimulatedHidBus::UnsolicitedSink : public ReportSink {
+ public:
+  UnsolicitedSink(std::weak_ptr<SimulatedHidBus> bus, DeviceId id) : bus_(std::move(bus)), id_(id) {}
+  void Send(uint8_t interfaceNumber, std::span<const uint8_t> report) override {
+    if (auto bus = bus_.lock()) bus->SendInputReport(id_, interfaceNumber, report);
+  }
+
+ private:
+  std::weak_ptr<SimulatedHidBus> bus_;
+  const DeviceId id_;
+};
+
 ssize_t SimulatedHidBus::Connection::WriteReport(const uint8_t* buffer, size_t length) {
   {
     std::lock_guard lock(mutex_);
@@ -155,15 +169,19 @@ SimulatedHidBus::~SimulatedHidBus() {
 DeviceId SimulatedHidBus::Plug(std::shared_ptr<SimulatedDevice> device) {
   auto plugged = std::make_shared<Plugged>();
   plugged->interfaces = device->Interfaces();
-  plugged->device = std::move(device);
-  std::lock_guard lock(mutex_);
-  plugged->id = nextId_++;
-  devices_[plugged->id] = plugged;
+  plugged->device = device;
+  {
+    std::lock_guard lock(mutex_);
+    plugged->id = nextId_++;
+    devices_[plugged->id] = plugged;
+  }
+  device->OnPlugged(std::make_shared<UnsolicitedSink>(weak_from_this(), plugged->id));
   return plugged->id;
 }
 
 void SimulatedHidBus::Unplug(DeviceId id) {
   std::vector<std::shared_ptr<Connection>> connections;
+  std::shared_ptr<SimulatedDevice> device;
   {
     std::lock_guard lock(mutex_);
     auto found = devices_.find(id);
@@ -173,12 +191,26 @@ void SimulatedHidBus::Unplug(DeviceId id) {
       if (auto connection = weak.lock()) connections.push_back(std::move(connection));
     }
     found->second->connections.clear();
+    device = found->second->device;
     devices_.erase(found);
   }
   for (auto& connection : connections) connection->Kill();
+  device->OnUnplugged();
 }
 
 bool SimulatedHidBus::IsPlugged(DeviceId id) const { return Find(id) != nullptr; }
+
+std::shared_ptr<SimulatedDevice> SimulatedHidBus::Device(DeviceId id) const {
+  auto plugged = Find(id);
+  return plugged ? plugged->device : nullptr;
+}
+
+std::vector<DeviceId> SimulatedHidBus::PluggedDevices() const {
+  std::lock_guard lock(mutex_);
+  std::vector<DeviceId> ids;
+  for (const auto& [id, plugged] : devices_) ids.push_back(id);
+  return ids;
+}
 
 std::shared_ptr<SimulatedHidBus::Plugged> SimulatedHidBus::Find(DeviceId id) const {
   std::lock_guard lock(mutex_);
@@ -280,9 +312,18 @@ ssize_t SimulatedHidBus::Write(const std::shared_ptr<Plugged>& plugged, uint8_t 
       return -1;
     }
   }
-  DeviceSink sink(*this, plugged);
-  std::lock_guard firmware(plugged->firmwareMutex);
-  plugged->device->OnOutputReport(sink, interfaceNumber, report);
+  {
+    DeviceSink sink(*this, plugged);
+    std::lock_guard firmware(plugged->firmwareMutex);
+    plugged->device->OnOutputReport(sink, interfaceNumber, report);
+  }
+  bool unplugNow = false;
+  {
+    std::lock_guard lock(mutex_);
+    if (plugged->faults.unplugAfterReports > 0) unplugNow = --plugged->faults.unplugAfterReports == 0;
+  }
+  // The report was taken; its reply, if any, is lost with the device.
+  if (unplugNow) Unplug(plugged->id);
   return static_cast<ssize_t>(report.size());
 }
 

@@ -42,6 +42,10 @@ class SimulatedDevice {
   // An output report the host wrote to one of the device's interfaces.
   virtual void OnOutputReport(ReportSink& sink, uint8_t interfaceNumber,
                               std::span<const uint8_t> report) = 0;
+  // Plugged into a bus: sink takes the reports the device sends on its own
+  // (notifications) until it is unplugged again.
+  virtual void OnPlugged(std::shared_ptr<ReportSink> sink) {}
+  virtual void OnUnplugged() {}
 };
 
 // Faults a test can inject into one plugged device.
@@ -51,6 +55,7 @@ struct SimFaults {
   int dropInputReports = 0;  // the next n input reports vanish
   uint32_t inputDelayMs = 0; // input reports arrive this much later
   bool writesStall = false;  // writes are never taken (the host's write times out)
+  int unplugAfterReports = 0;  // unplugged once the firmware has taken n more output reports
 };
 
 class SimulatedHidBus : public hid::HidBackend, public std::enable_shared_from_this<SimulatedHidBus> {
@@ -62,6 +67,9 @@ class SimulatedHidBus : public hid::HidBackend, public std::enable_shared_from_t
   // Every open connection of the device fails from now on; waiting readers wake.
   void Unplug(DeviceId id);
   bool IsPlugged(DeviceId id) const;
+  // The firmware behind a plugged device; null when it is not plugged.
+  std::shared_ptr<SimulatedDevice> Device(DeviceId id) const;
+  std::vector<DeviceId> PluggedDevices() const;
   void SetFaults(DeviceId id, const SimFaults& faults);
   // An input report from the device, e.g. a notification.
   void SendInputReport(DeviceId id, uint8_t interfaceNumber, std::span<const uint8_t> report);
@@ -76,6 +84,7 @@ class SimulatedHidBus : public hid::HidBackend, public std::enable_shared_from_t
   class Connection;
   struct Plugged;
   class DeviceSink;
+  class UnsolicitedSink;
   struct PendingReport {
     std::weak_ptr<Plugged> device;
     uint8_t interfaceNumber;
