@@ -350,7 +350,8 @@ TEST(ReportDescriptorTest, ScalesValues) {
     SCOPED_TRACE(c.name);
     Bytes desc = {0x05, 0x01, 0x09, 0x01, 0xA1, 0x01, 0x09, 0x30, 0x75, 0x10, 0x95, 0x01};
     desc.insert(desc.end(), c.ranges.begin(), c.ranges.end());
-    desc.insert(desc.end(), {0x81, c.flags, 0xC0});
+    const Bytes mainItem = {0x81, c.flags, 0xC0};
+    desc.insert(desc.end(), mainItem.begin(), mainItem.end());
     ReportDescriptor d = ParseOk(desc);
     ASSERT_EQ(d.collections.size(), 1u);
     const Bytes report = {static_cast<uint8_t>(c.raw), static_cast<uint8_t>(c.raw >> 8),
