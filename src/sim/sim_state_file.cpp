@@ -114,7 +114,11 @@ std::optional<DeviceMemory> DecodeDeviceMemory(std::span<const uint8_t> bytes,
 bool SaveDeviceMemory(const std::filesystem::path& file, std::string_view name,
                       const DeviceMemory& memory, std::string* error) {
   const std::vector<uint8_t> bytes = EncodeDeviceMemory(name, memory);
-  std::string temp = (file.parent_path() / ("." + file.filename().string() + ".XXXXXX")).string();
+  // Built piece by piece: g++ 12 warns falsely about "." + string at -O2.
+  std::string hidden = ".";
+  hidden += file.filename().string();
+  hidden += ".XXXXXX";
+  std::string temp = (file.parent_path() / hidden).string();
   const int fd = mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) {
     if (error) *error = "cannot create a file beside " + file.string() + ": " + strerror(errno);
