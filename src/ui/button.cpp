@@ -1,0 +1,74 @@
+#include "ui/button.h"
+
+#include "ui/paint_manager.h"
+
+namespace dui {
+
+const std::string& CButtonUI::CurrentImage() const {
+  auto pick = [this](const std::string& image) -> const std::string& {
+    return image.empty() ? normalImage_ : image;
+  };
+  if (!IsEnabled()) return pick(disabledImage_);
+  if (pushed_) return pick(pushedImage_);
+  if (hot_) return pick(hotImage_);
+  if (IsFocused()) return pick(focusedImage_);
+  return normalImage_;
+}
+
+bool CButtonUI::SetAttribute(std::string_view name, std::string_view value) {
+  std::string image(value);
+  if (name == "normalimage") {
+    SetNormalImage(std::move(image));
+  } else if (name == "hotimage") {
+    SetHotImage(std::move(image));
+  } else if (name == "pushedimage") {
+    SetPushedImage(std::move(image));
+  } else if (name == "focusedimage") {
+    SetFocusedImage(std::move(image));
+  } else if (name == "disabledimage") {
+    SetDisabledImage(std::move(image));
+  } else {
+    return CLabelUI::SetAttribute(name, value);
+  }
+  return true;
+}
+
+void CButtonUI::OnClick() {
+  if (manager_) manager_->SendNotify(this, kNotifyClick);
+}
+
+void CButtonUI::DoEvent(TEventUI& event) {
+  switch (event.type) {
+    case kEventButtonDown:
+    case kEventDoubleClick:
+      // A double click's second press counts as a press of its own.
+      pressed_ = pushed_ = true;
+      Invalidate();
+      return;
+    case kEventMouseMove:
+      if (pressed_ && pushed_ != pos_.Contains(event.mouse)) {
+        pushed_ = !pushed_;
+        Invalidate();
+      }
+      return;
+    case kEventButtonUp: {
+      const bool inside = pressed_ && pos_.Contains(event.mouse);
+      pressed_ = pushed_ = false;
+      Invalidate();
+      if (inside && Activate()) OnClick();
+      return;
+    }
+    case kEventKeyDown:
+      if ((event.key == kKeyReturn || event.key == kKeySpace) && Activate()) OnClick();
+      return;
+    case kEventKillFocus:
+      // The press is lost with the window's focus.
+      pressed_ = pushed_ = false;
+      break;
+    default:
+      break;
+  }
+  CControlUI::DoEvent(event);
+}
+
+}  // namespace dui

@@ -1,0 +1,191 @@
+#include "ui/combo.h"
+
+#include <utility>
+
+#include "ui/paint_manager.h"
+
+namespace dui {
+
+bool CComboUI::AddAt(CControlUI* control, int index) {
+  if (!dynamic_cast<CListLabelElementUI*>(control)) return false;
+  const int selected = GetCurSel();
+  if (!CContainerUI::AddAt(control, index)) return false;
+  // An item moved here from elsewhere brings no selection along.
+  IListItemUI::SelectOnly(*this, selected >= index ? selected + 1 : selected);
+  return true;
+}
+
+int CComboUI::GetCurSel() const { return IListItemUI::FindSelected(*this); }
+
+bool CComboUI::SelectItem(int index, bool sendNotify) {
+  if (index < -1 || index >= GetCount()) return false;
+  const int old = GetCurSel();
+  if (index == old) return true;
+  IListItemUI::SelectOnly(*this, index);
+  Invalidate();
+  if (sendNotify && manager_) {
+    manager_->SendNotify(this, kNotifyItemSelect, static_cast<WParam>(index), old);
+  }
+  return true;
+}
+
+std::string CComboUI::GetText() const {
+  const int index = GetCurSel();
+  return index >= 0 ? items_[index]->GetText() : std::string();
+}
+
+bool CComboUI::IsPickable(int index) const {
+  const CControlUI* item = GetItemAt(index);
+  return item && item->IsVisible() && item->IsEnabled();
+}
+
+void CComboUI::DropDown() {
+  if (dropped_ || !manager_ || !Activate()) return;
+  dropped_ = true;
+  hotItem_ = GetCurSel();
+  pressedItem_ = -1;
+  LayoutDropList();
+}
+
+void CComboUI::CloseUp() {
+  if (!dropped_) return;
+  dropped_ = false;
+  hotItem_ = pressedItem_ = -1;
+  dropRect_ = {};
+  for (const auto& item : items_) item->SetPos({});
+  if (manager_) manager_->ClosePopup(this);
+  Invalidate();
+}
+
+void CComboUI::LayoutDropList() {
+  if (!dropped_ || !manager_) return;
+  const int rowHeight = manager_->GetDPI().Scale(itemHeight_);
+  int height = 0;
+  for (const auto& item : items_) {
+    if (item->IsVisible()) height += rowHeight;
+  }
+  // Below the combo, or above it when only that fits.
+  const int windowHeight = manager_->GetClientSize().cy;
+  int top = pos_.bottom;
+  if (top + height > windowHeight && pos_.top - height >= 0) top = pos_.top - height;
+  dropRect_ = {pos_.left, top, pos_.right, top + height};
+  for (const auto& item : items_) {
+    if (!item->IsVisible()) {
+      item->SetPos({});
+      continue;
+    }
+    item->SetPos({pos_.left, top, pos_.right, top + rowHeight});
+    top += rowHeight;
+  }
+  manager_->SetPopup(this, dropRect_);
+}
+
+void CComboUI::SetPos(const CDuiRect& rect) {
+  CControlUI::SetPos(rect);
+  LayoutDropList();
+}
+
+CControlUI* CComboUI::FindControlAt(CDuiPoint point) {
+  // The items are the combo's own drawing, not targets of their own.
+  return CControlUI::FindControlAt(point);
+}
+
+void CComboUI::SetVisible(bool visible) {
+  if (!visible) CloseUp();
+  CContainerUI::SetVisible(visible);
+}
+
+void CComboUI::SetEnabled(bool enabled) {
+  if (!enabled) CloseUp();
+  CContainerUI::SetEnabled(enabled);
+}
+
+int CComboUI::ItemAt(CDuiPoint point) const {
+  if (!dropped_ || !dropRect_.Contains(point)) return -1;
+  for (int i = 0; i < GetCount(); ++i) {
+    if (items_[i]->IsVisible() && items_[i]->GetPos().Contains(point)) return i;
+  }
+  return -1;
+}
+
+void CComboUI::Pick(int index) {
+  if (!IsPickable(index)) return;
+  CloseUp();
+  if (index != GetCurSel()) SelectItem(index, true);
+}
+
+void CComboUI::DoEvent(TEventUI& event) {
+  switch (event.type) {
+    case kEventButtonDown:
+    case kEventDoubleClick:
+      if (pos_.Contains(event.mouse)) {
+        dropped_ ? CloseUp() : DropDown();
+      } else {
+        pressedItem_ = ItemAt(event.mouse);
+      }
+      return;
+    case kEventButtonUp: {
+      // A pick needs press and release on the same row.
+      const int item = ItemAt(event.mouse);
+      if (item >= 0 && item == std::exchange(pressedItem_, -1)) Pick(item);
+      return;
+    }
+    case kEventMouseMove:
+      if (dropped_) {
+        const int item = ItemAt(event.mouse);
+        if (item >= 0 && IsPickable(item) && item != hotItem_) {
+          hotItem_ = item;
+          Invalidate();
+        }
+      }
+      return;
+    case kEventKeyDown:
+      switch (event.key) {
+        case kKeyUp:
+        case kKeyDown: {
+          const int step = event.key == kKeyUp ? -1 : 1;
+          if (dropped_) {
+            const int from = hotItem_ < 0 && step < 0 ? GetCount() : hotItem_;
+            const int next = IListItemUI::NextSelectable(*this, from, step);
+            if (next >= 0) hotItem_ = next;
+            Invalidate();
+          } else {
+            const int current = GetCurSel();
+            const int next = IListItemUI::NextSelectable(*this, current < 0 && step < 0 ? GetCount() : current, step);
+            if (next >= 0) SelectItem(next, true);
+          }
+          return;
+        }
+        case kKeyReturn:
+          if (dropped_) {
+            IsPickable(hotItem_) ? Pick(hotItem_) : CloseUp();
+          } else {
+            DropDown();
+          }
+          return;
+        case kKeyEscape:
+          CloseUp();
+          return;
+        default:
+          return;
+      }
+    case kEventKillFocus:
+      CloseUp();
+      break;
+    default:
+      break;
+  }
+  CControlUI::DoEvent(event);
+}
+
+bool CComboUI::SetAttribute(std::string_view name, std::string_view value) {
+  if (name == "itemheight") {
+    int height = 0;
+    if (!ParseAttributeInt(value, height) || height <= 0) return false;
+    SetItemHeight(height);
+    return true;
+  }
+  return CContainerUI::SetAttribute(name, value);
+}
+
+}  // namespace dui

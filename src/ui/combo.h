@@ -1,0 +1,58 @@
+// A drop-down choice among text rows (CListLabelElementUI). The open list is
+// state of the combo (IsDropped); while open it lies below the combo (above
+// when the window has no room) and takes the pointer over its rows.
+//
+// "itemselect" (wParam: new index, lParam: old index) follows a user pick
+// only; SelectItem by code is silent unless asked.
+#pragma once
+
+#include "ui/container.h"
+#include "ui/list.h"
+
+namespace dui {
+
+class CComboUI : public CContainerUI {
+ public:
+  std::string_view GetClass() const override { return "Combo"; }
+
+  // Only CListLabelElementUI items are taken (false otherwise; the caller
+  // keeps the control).
+  bool AddAt(CControlUI* control, int index) override;
+
+  int GetCurSel() const;
+  // -1 clears the selection; false for an index out of range.
+  bool SelectItem(int index, bool sendNotify = false);
+  // The selected item's text, or empty.
+  std::string GetText() const override;
+
+  bool IsDropped() const { return dropped_; }
+  void DropDown();
+  void CloseUp();
+  // The open list's rectangle; empty while closed.
+  const CDuiRect& GetDropRect() const { return dropRect_; }
+  // The row under the pointer or the keys while open; -1 for none.
+  int GetHotItem() const { return hotItem_; }
+  int GetItemHeight() const { return itemHeight_; }
+  void SetItemHeight(int height) { itemHeight_ = std::max(height, 1); NeedUpdate(); }
+
+  void SetPos(const CDuiRect& rect) override;
+  CControlUI* FindControlAt(CDuiPoint point) override;
+  void SetVisible(bool visible = true) override;
+  void SetEnabled(bool enabled = true) override;
+  bool SetAttribute(std::string_view name, std::string_view value) override;
+  void DoEvent(TEventUI& event) override;
+
+ private:
+  bool IsPickable(int index) const;
+  int ItemAt(CDuiPoint point) const;
+  void Pick(int index);
+  void LayoutDropList();
+
+  bool dropped_ = false;
+  CDuiRect dropRect_;
+  int hotItem_ = -1;
+  int pressedItem_ = -1;
+  int itemHeight_ = 28;
+};
+
+}  // namespace dui

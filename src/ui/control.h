@@ -1,0 +1,171 @@
+// The base of every control: identity, texts, state, look, geometry and the
+// event entry point. Sizes are kept as written (96 DPI) and scaled by the
+// paint manager's DPI when laid out.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "ui/ui_event.h"
+#include "ui/ui_types.h"
+
+namespace dui {
+
+class CContainerUI;
+class CPaintManagerUI;
+
+class CControlUI {
+ public:
+  CControlUI() = default;
+  virtual ~CControlUI();
+  CControlUI(const CControlUI&) = delete;
+  CControlUI& operator=(const CControlUI&) = delete;
+
+  // The tag name of the class ("Control", "Button", ...).
+  virtual std::string_view GetClass() const { return "Control"; }
+
+  // --- identity and texts
+  const std::string& GetName() const { return name_; }
+  void SetName(std::string name) { name_ = std::move(name); }
+  // The shown text: the text id resolved through the current language when
+  // the control has one (the id itself when the language lacks it), else the
+  // literal text.
+  virtual std::string GetText() const;
+  virtual void SetText(std::string text);
+  const std::string& GetTextId() const { return textId_; }
+  virtual void SetTextId(std::string id);
+  std::string GetToolTip() const;
+  void SetToolTip(std::string tooltip) { tooltip_ = std::move(tooltip); }
+  const std::string& GetUserData() const { return userData_; }
+  void SetUserData(std::string data) { userData_ = std::move(data); }
+  uintptr_t GetTag() const { return tag_; }
+  void SetTag(uintptr_t tag) { tag_ = tag; }
+
+  // --- state
+  bool IsVisible() const { return visible_; }
+  virtual void SetVisible(bool visible = true);
+  bool IsEnabled() const { return enabled_; }
+  virtual void SetEnabled(bool enabled = true);
+  bool IsMouseEnabled() const { return mouseEnabled_; }
+  void SetMouseEnabled(bool enabled) { mouseEnabled_ = enabled; }
+  bool IsKeyboardEnabled() const { return keyboardEnabled_; }
+  void SetKeyboardEnabled(bool enabled) { keyboardEnabled_ = enabled; }
+  // A right click on the control sends "menu" (with the pointer position).
+  bool IsContextMenuUsed() const { return contextMenu_; }
+  void SetContextMenuUsed(bool used) { contextMenu_ = used; }
+  // Visible here and in every parent, and enabled.
+  bool IsReallyVisible() const;
+  bool IsFocused() const;
+  bool IsHot() const { return hot_; }
+  bool IsPushed() const { return pushed_; }
+  // Whether a click or key may act on the control now.
+  virtual bool Activate();
+
+  // --- look (drawn by the backend's painter)
+  DuiColour GetBkColor() const { return bkColor_; }
+  void SetBkColor(DuiColour colour) { bkColor_ = colour; Invalidate(); }
+  const std::string& GetBkImage() const { return bkImage_; }
+  void SetBkImage(std::string image) { bkImage_ = std::move(image); Invalidate(); }
+  const std::string& GetForeImage() const { return foreImage_; }
+  void SetForeImage(std::string image) { foreImage_ = std::move(image); Invalidate(); }
+  DuiColour GetBorderColor() const { return borderColor_; }
+  void SetBorderColor(DuiColour colour) { borderColor_ = colour; Invalidate(); }
+  int GetBorderSize() const { return borderSize_; }
+  void SetBorderSize(int size) { borderSize_ = size; Invalidate(); }
+  CDuiSize GetBorderRound() const { return borderRound_; }
+  void SetBorderRound(CDuiSize round) { borderRound_ = round; Invalidate(); }
+
+  // --- geometry (as written, at 96 DPI; 0 width or height means "stretch")
+  const CDuiRect& GetPos() const { return pos_; }  // laid out, in window pixels
+  virtual void SetPos(const CDuiRect& rect);
+  int GetFixedWidth() const { return fixed_.cx; }
+  void SetFixedWidth(int width);
+  int GetFixedHeight() const { return fixed_.cy; }
+  void SetFixedHeight(int height);
+  CDuiSize GetMinSize() const { return min_; }
+  void SetMinSize(CDuiSize size) { min_ = size; NeedParentUpdate(); }
+  CDuiSize GetMaxSize() const { return max_; }
+  void SetMaxSize(CDuiSize size) { max_ = size; NeedParentUpdate(); }
+  const CDuiRect& GetPadding() const { return padding_; }
+  void SetPadding(const CDuiRect& padding) { padding_ = padding; NeedParentUpdate(); }
+  bool IsFloat() const { return float_; }
+  void SetFloat(bool isFloat) { float_ = isFloat; NeedParentUpdate(); }
+  // Position of a floating control relative to its parent's top-left corner.
+  const CDuiRect& GetFloatPos() const { return floatPos_; }
+  void SetFloatPos(const CDuiRect& rect) { floatPos_ = rect; NeedParentUpdate(); }
+  // The size the control would like within the available space, scaled.
+  virtual CDuiSize EstimateSize(CDuiSize available);
+
+  // --- tree
+  CPaintManagerUI* GetManager() const { return manager_; }
+  CControlUI* GetParent() const { return parent_; }
+  // Attaches the control (and its children) to a window's manager.
+  virtual void SetManager(CPaintManagerUI* manager, CControlUI* parent, bool init = true);
+  // Depth-first search of this control and its children.
+  virtual CControlUI* FindControl(const std::function<bool(CControlUI*)>& match);
+  // The deepest visible, mouse-enabled control at the point.
+  virtual CControlUI* FindControlAt(CDuiPoint point);
+
+  // --- attributes from layout files; false for an unknown name or a
+  // malformed value (the control is left as it was). The layout builder
+  // passes names in lower case, whatever case the layout wrote.
+  virtual bool SetAttribute(std::string_view name, std::string_view value);
+
+  // --- events
+  virtual void DoEvent(TEventUI& event);
+  // Sent once when the window's layout has been built.
+  virtual void DoInit() {}
+  void Invalidate();
+  void NeedUpdate();
+  void NeedParentUpdate();
+
+ protected:
+  CDuiSize ScaledFixed() const;
+  // Events that every control handles alike (hover, timers, focus).
+  void DoCommonEvent(TEventUI& event);
+
+  CPaintManagerUI* manager_ = nullptr;
+  CControlUI* parent_ = nullptr;
+  CDuiRect pos_;
+  bool hot_ = false;
+  bool pushed_ = false;
+
+ private:
+  std::string name_;
+  std::string text_;
+  std::string textId_;
+  std::string tooltip_;
+  std::string userData_;
+  uintptr_t tag_ = 0;
+  bool visible_ = true;
+  bool enabled_ = true;
+  bool mouseEnabled_ = true;
+  bool keyboardEnabled_ = true;
+  bool contextMenu_ = false;
+  DuiColour bkColor_ = 0;
+  DuiColour borderColor_ = 0;
+  int borderSize_ = 0;
+  CDuiSize borderRound_;
+  std::string bkImage_;
+  std::string foreImage_;
+  CDuiSize fixed_;
+  CDuiSize min_;
+  CDuiSize max_{9999, 9999};
+  CDuiRect padding_;
+  bool float_ = false;
+  CDuiRect floatPos_;
+};
+
+// Attribute names are compared without regard to case.
+bool AttributeNameIs(std::string_view name, std::string_view candidate);
+
+// Helpers for attribute values; each returns false on a malformed value.
+bool ParseAttributeInt(std::string_view value, int& out);
+bool ParseAttributeBool(std::string_view value, bool& out);
+bool ParseAttributeColour(std::string_view value, DuiColour& out);  // "#AARRGGBB" or "#RRGGBB"
+bool ParseAttributeRect(std::string_view value, CDuiRect& out);     // "l,t,r,b"
+bool ParseAttributeSize(std::string_view value, CDuiSize& out);     // "cx,cy"
+
+}  // namespace dui

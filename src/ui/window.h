@@ -1,0 +1,110 @@
+// Windows as the program uses them: a handle on the main queue with a
+// message handler (CWindowWnd), and a window built from a layout with a
+// paint manager and control notifications (WindowImplBase). Here they are
+// models; the Qt backend shows them.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/message_queue.h"
+#include "ui/paint_manager.h"
+
+namespace dui {
+
+class IDialogBuilderCallback;
+
+using halvorn::MessageId;
+using halvorn::WindowHandle;
+
+// Window messages the library itself sends or understands.
+inline constexpr MessageId kWmCreate = 0x0001;
+inline constexpr MessageId kWmDestroy = 0x0002;
+inline constexpr MessageId kWmSize = 0x0005;
+inline constexpr MessageId kWmClose = 0x0010;
+inline constexpr MessageId kWmShowWindow = 0x0018;
+inline constexpr MessageId kWmSysCommand = 0x0112;
+inline constexpr MessageId kWmDpiChanged = 0x02E0;
+// kWmSysCommand wParams.
+inline constexpr WParam kScMinimize = 0xF020;
+inline constexpr WParam kScMaximize = 0xF030;
+inline constexpr WParam kScClose = 0xF060;
+inline constexpr WParam kScRestore = 0xF120;
+
+class CWindowWnd {
+ public:
+  CWindowWnd() = default;
+  virtual ~CWindowWnd();
+  CWindowWnd(const CWindowWnd&) = delete;
+  CWindowWnd& operator=(const CWindowWnd&) = delete;
+
+  WindowHandle GetHWND() const { return window_; }
+  halvorn::MessageQueue& GetQueue() const { return *queue_; }
+
+  // Makes the window (hidden) and sends it kWmCreate. queue: null for the
+  // main queue.
+  bool Create(WindowHandle parent, std::string title, const CDuiRect& rect = {},
+              halvorn::MessageQueue* queue = nullptr);
+  void ShowWindow(bool show = true);
+  bool IsWindowVisible() const { return visible_; }
+  bool IsMinimized() const { return minimized_; }
+  // Shows the window and runs a nested loop until Close; returns its result.
+  LParam ShowModal();
+  // Ends a modal loop with the result, then destroys the window.
+  void Close(LParam result = 0);
+  // Centres on the parent window, or on the screen without one.
+  void CenterWindow();
+  static void SetScreenSize(CDuiSize size);
+
+  const std::string& GetTitle() const { return title_; }
+  const CDuiRect& GetWindowRect() const { return rect_; }
+  void SetWindowRect(const CDuiRect& rect);
+  WindowHandle GetParent() const { return parent_; }
+
+  LParam SendMessage(MessageId message, WParam wParam = 0, LParam lParam = 0);
+  bool PostMessage(MessageId message, WParam wParam = 0, LParam lParam = 0);
+
+ protected:
+  virtual LParam HandleMessage(MessageId message, WParam wParam, LParam lParam);
+  // The last message of a destroyed window; the object may delete itself.
+  virtual void OnFinalMessage(WindowHandle window) {}
+  void Destroy();
+
+  CDuiRect rect_;
+  bool minimized_ = false;
+
+ private:
+  halvorn::MessageQueue* queue_ = nullptr;
+  WindowHandle window_ = 0;
+  WindowHandle parent_ = 0;
+  std::string title_;
+  bool visible_ = false;
+  bool modal_ = false;
+};
+
+// A window whose content comes from a layout file.
+class WindowImplBase : public CWindowWnd, public INotifyUI {
+ public:
+  CPaintManagerUI& GetPaintManager() { return m_pm; }
+
+  // Handles "click" by calling OnClick; override for other notifications.
+  void Notify(TNotifyUI& msg) override;
+
+ protected:
+  // The layout: a resource name such as "XML_MAIN" or a path in the skin.
+  virtual std::string GetSkinFile() = 0;
+  // A control of the program's own for a tag the library does not know.
+  virtual CControlUI* CreateControl(std::string_view tag) { return nullptr; }
+  virtual void OnClick(TNotifyUI& msg) {}
+  // Messages before the library's own handling; set handled to stop them.
+  virtual LParam MessageHandler(MessageId message, WParam wParam, LParam lParam, bool& handled);
+  virtual LParam OnSysCommand(WParam command, bool& handled);
+  virtual void OnDestroy() {}
+  LParam HandleMessage(MessageId message, WParam wParam, LParam lParam) override;
+  // Builds the layout into the paint manager; false when it fails.
+  virtual bool OnCreate();
+
+  CPaintManagerUI m_pm;
+};
+
+}  // namespace dui
