@@ -20,13 +20,13 @@ class CContainerUI : public CControlUI {
   virtual bool AddAt(CControlUI* control, int index);
   // Removes and destroys (or with doNotDestroy, hands back to the caller).
   bool Remove(CControlUI* control, bool doNotDestroy = false);
-  bool RemoveAt(int index, bool doNotDestroy = false);
-  void RemoveAll();
+  virtual bool RemoveAt(int index, bool doNotDestroy = false);
+  virtual void RemoveAll();
   int GetCount() const { return static_cast<int>(items_.size()); }
   CControlUI* GetItemAt(int index) const;
   int GetItemIndex(CControlUI* control) const;  // -1 when not a child
   // Moves a child to another index.
-  bool SetItemIndex(CControlUI* control, int index);
+  virtual bool SetItemIndex(CControlUI* control, int index);
 
   const CDuiRect& GetInset() const { return inset_; }
   void SetInset(const CDuiRect& inset) { inset_ = inset; NeedUpdate(); }

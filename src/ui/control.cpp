@@ -121,7 +121,8 @@ void CControlUI::SetVisible(bool visible) {
   visible_ = visible;
   if (!visible && manager_) {
     // A hidden control keeps neither the focus nor the pointer.
-    if (manager_->GetFocus() && (manager_->GetFocus() == this)) manager_->SetFocus(nullptr);
+    if (manager_->GetFocus() == this) manager_->SetFocus(nullptr);
+    manager_->ReleaseInput(this);
   }
   NeedParentUpdate();
 }
@@ -131,6 +132,7 @@ void CControlUI::SetEnabled(bool enabled) {
   if (!enabled) {
     hot_ = false;
     pushed_ = false;
+    if (manager_) manager_->ReleaseInput(this);
   }
   Invalidate();
 }

@@ -163,6 +163,11 @@ void CPaintManagerUI::KillTimer(CControlUI* control) {
   }
 }
 
+void CPaintManagerUI::ReleaseInput(CControlUI* control) {
+  if (capture_ && IsInside(capture_, control)) capture_ = nullptr;
+  if (hover_ && IsInside(hover_, control)) SetHover(nullptr, {});
+}
+
 void CPaintManagerUI::ReapObjects(CControlUI* control) {
   if (focus_ && IsInside(focus_, control)) focus_ = nullptr;
   if (hover_ && IsInside(hover_, control)) hover_ = nullptr;

@@ -102,6 +102,9 @@ class CPaintManagerUI {
   // The window's handler passes its messages here first; true when taken.
   bool MessageHandler(halvorn::MessageId message, WParam wParam, LParam lParam, LParam& result);
 
+  // A control (or its subtree) was hidden or disabled: it keeps neither the
+  // pointer capture nor the hover.
+  void ReleaseInput(CControlUI* control);
   // A control leaves the tree: forget it as focus, hover or capture target,
   // kill its timers and drop its deferred notifications.
   void ReapObjects(CControlUI* control);

@@ -155,6 +155,16 @@ TEST_F(UiCore, FocusMovesBeforeThePressAndDisabledOrHiddenControlsGetNoInput) {
   manager_.OnButtonDown(atC);
   EXPECT_TRUE(c->events.empty());
 
+  // A control disabled while it holds the pointer gets no release.
+  manager_.OnButtonDown(CentreOf("a"));
+  EXPECT_EQ(manager_.GetCapture(), a);
+  a->SetEnabled(false);
+  EXPECT_EQ(manager_.GetCapture(), nullptr);
+  a->events.clear();
+  manager_.OnButtonUp(CentreOf("a"));
+  EXPECT_TRUE(a->events.empty());
+  a->SetEnabled(true);
+
   // Hiding the focused control takes the focus away.
   manager_.SetFocus(b);
   b->SetVisible(false);
