@@ -9,6 +9,7 @@
 
 #include "platform/message_queue.h"
 #include "ui/paint_manager.h"
+#include "ui/resource_manager.h"
 
 namespace dui {
 
@@ -83,12 +84,20 @@ class CWindowWnd {
 };
 
 // A window whose content comes from a layout file.
-class WindowImplBase : public CWindowWnd, public INotifyUI {
+// A window that wants to supply texts itself registers with
+// CResourceManager::SetTextQueryInterface and overrides QueryControlText.
+class WindowImplBase : public CWindowWnd, public INotifyUI, public IQueryControlText {
  public:
   CPaintManagerUI& GetPaintManager() { return m_pm; }
 
   // Handles "click" by calling OnClick; override for other notifications.
   void Notify(TNotifyUI& msg) override;
+  std::optional<std::string> QueryControlText(std::string_view textId,
+                                              std::string_view controlClass) override {
+    return std::nullopt;
+  }
+  // Style flags of the window class (drop shadow and the like) for the backend.
+  virtual uint32_t GetClassStyle() const { return 0; }
 
  protected:
   // The layout: a resource name such as "XML_MAIN" or a path in the skin.
