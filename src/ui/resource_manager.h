@@ -57,6 +57,7 @@ class CResourceManager {
   // The text of an id in the current language, or the query interface's.
   std::optional<std::string> GetText(std::string_view id, std::string_view controlClass = {}) const;
   void SetTextQueryInterface(IQueryControlText* query) { query_ = query; }
+  IQueryControlText* GetTextQueryInterface() const { return query_; }
   // Every window repaints the texts of its controls that carry text ids.
   void ReloadText();
 

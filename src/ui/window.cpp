@@ -118,6 +118,12 @@ LParam CWindowWnd::HandleMessage(MessageId message, WParam, LParam) {
   return 0;
 }
 
+WindowImplBase::~WindowImplBase() {
+  // Texts must not be asked of a window that is gone.
+  CResourceManager& resources = CResourceManager::GetInstance();
+  if (resources.GetTextQueryInterface() == this) resources.SetTextQueryInterface(nullptr);
+}
+
 void WindowImplBase::Notify(TNotifyUI& msg) {
   if (msg.type == kNotifyClick) OnClick(msg);
 }

@@ -88,6 +88,7 @@ class CWindowWnd {
 // CResourceManager::SetTextQueryInterface and overrides QueryControlText.
 class WindowImplBase : public CWindowWnd, public INotifyUI, public IQueryControlText {
  public:
+  ~WindowImplBase() override;
   CPaintManagerUI& GetPaintManager() { return m_pm; }
 
   // Handles "click" by calling OnClick; override for other notifications.
