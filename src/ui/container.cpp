@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ui/paint_manager.h"
+#include "ui/painter.h"
 
 namespace dui {
 namespace {
@@ -153,6 +154,18 @@ void CContainerUI::SetPos(const CDuiRect& rect) {
                   inner.bottom - padding.bottom});
   }
   PlaceFloating(rect);
+}
+
+void CContainerUI::DoPaint(IPainter& painter, const CDuiRect& dirty) {
+  if (!IsVisible() || pos_.IsEmpty()) return;
+  CControlUI::DoPaint(painter, dirty);
+  painter.PushClip(pos_);
+  for (int pass = 0; pass < 2; ++pass) {
+    for (const auto& item : items_) {
+      if (item->IsFloat() == (pass == 1)) item->DoPaint(painter, dirty);
+    }
+  }
+  painter.PopClip();
 }
 
 void CContainerUI::SetManager(CPaintManagerUI* manager, CControlUI* parent, bool init) {

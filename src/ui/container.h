@@ -39,6 +39,8 @@ class CContainerUI : public CControlUI {
   CControlUI* FindControlAt(CDuiPoint point) override;
   bool SetAttribute(std::string_view name, std::string_view value) override;
   void SetVisible(bool visible = true) override;
+  // Itself, then the children inside its area (floating ones last, on top).
+  void DoPaint(IPainter& painter, const CDuiRect& dirty) override;
 
  protected:
   // The area inside the border and inset, in pixels.

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "ui/paint_manager.h"
+#include "ui/painter.h"
 #include "ui/resource_manager.h"
 
 namespace dui {
@@ -207,6 +208,38 @@ void CControlUI::NeedParentUpdate() {
     parent_->NeedUpdate();
   } else {
     NeedUpdate();
+  }
+}
+
+namespace {
+bool Intersects(const CDuiRect& a, const CDuiRect& b) {
+  return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+}  // namespace
+
+void CControlUI::DoPaint(IPainter& painter, const CDuiRect& dirty) {
+  if (!IsVisible() || pos_.IsEmpty() || !Intersects(pos_, dirty)) return;
+  painter.PushClip(pos_);
+  PaintBkColor(painter);
+  PaintBkImage(painter);
+  PaintStatusImage(painter);
+  PaintText(painter);
+  PaintBorder(painter);
+  painter.PopClip();
+}
+
+void CControlUI::PaintBkColor(IPainter& painter) {
+  if (bkColor_ >> 24) painter.FillRect(pos_, bkColor_, painter.GetDPI().Scale(borderRound_));
+}
+
+void CControlUI::PaintBkImage(IPainter& painter) {
+  if (!bkImage_.empty()) painter.DrawImage(pos_, bkImage_);
+}
+
+void CControlUI::PaintBorder(IPainter& painter) {
+  if (borderSize_ > 0 && (borderColor_ >> 24)) {
+    painter.DrawBorder(pos_, borderColor_, painter.GetDPI().Scale(borderSize_),
+                       painter.GetDPI().Scale(borderRound_));
   }
 }
 

@@ -15,6 +15,7 @@ namespace dui {
 
 class CContainerUI;
 class CPaintManagerUI;
+class IPainter;
 
 class CControlUI {
  public:
@@ -112,6 +113,15 @@ class CControlUI {
   // malformed value (the control is left as it was). The layout builder
   // passes names in lower case, whatever case the layout wrote.
   virtual bool SetAttribute(std::string_view name, std::string_view value);
+
+  // --- painting: background colour, background image, state image, text,
+  // border, in that order; only what meets the dirty rectangle.
+  virtual void DoPaint(IPainter& painter, const CDuiRect& dirty);
+  virtual void PaintBkColor(IPainter& painter);
+  virtual void PaintBkImage(IPainter& painter);
+  virtual void PaintStatusImage(IPainter& painter) {}
+  virtual void PaintText(IPainter& painter) {}
+  virtual void PaintBorder(IPainter& painter);
 
   // --- events
   virtual void DoEvent(TEventUI& event);

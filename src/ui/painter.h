@@ -1,0 +1,45 @@
+// What controls draw with. The core describes the drawing; a backend (Qt)
+// carries it out, and tests record it.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "ui/ui_types.h"
+
+namespace dui {
+
+enum TextAlign : unsigned {
+  kAlignLeft = 0x0,
+  kAlignCenter = 0x1,
+  kAlignRight = 0x2,
+  kAlignTop = 0x0,
+  kAlignVCenter = 0x4,
+  kAlignBottom = 0x8,
+  kAlignEndEllipsis = 0x10,
+  kAlignWordBreak = 0x20,
+};
+
+class IPainter {
+ public:
+  virtual ~IPainter() = default;
+  // Everything drawn is clipped to the rectangle until the matching pop.
+  virtual void PushClip(const CDuiRect& rect) = 0;
+  virtual void PopClip() = 0;
+  virtual void FillRect(const CDuiRect& rect, DuiColour colour, CDuiSize round = {}) = 0;
+  virtual void DrawBorder(const CDuiRect& rect, DuiColour colour, int width, CDuiSize round = {}) = 0;
+  // An image description as layouts write it: a file name alone, or
+  // "file='a.png' source='0,0,10,10' dest='..' corner='..' fade='128' mask='#FF00FF'".
+  // False when nothing could be drawn (missing or corrupt image).
+  virtual bool DrawImage(const CDuiRect& rect, std::string_view description) = 0;
+  // A generated picture (the colour palette's fields), width x height ARGB
+  // pixels, scaled into the rectangle.
+  virtual void DrawBitmap(const CDuiRect& rect, int width, int height, const DuiColour* pixels) = 0;
+  // font: the index of a font the window declared (-1: the default font).
+  virtual void DrawText(const CDuiRect& rect, std::string_view text, DuiColour colour, int font,
+                        unsigned align) = 0;
+  // The scale the window paints at (its DPI / 96), for custom drawing.
+  virtual const CDPI& GetDPI() const = 0;
+};
+
+}  // namespace dui
