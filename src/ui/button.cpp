@@ -1,8 +1,11 @@
 #include "ui/button.h"
 
 #include "ui/paint_manager.h"
+#include "ui/painter.h"
 
 namespace dui {
+
+CButtonUI::CButtonUI() { SetAlign(TextHAlign::kCenter); }
 
 const std::string& CButtonUI::CurrentImage() const {
   auto pick = [this](const std::string& image) -> const std::string& {
@@ -13,6 +16,27 @@ const std::string& CButtonUI::CurrentImage() const {
   if (hot_) return pick(hotImage_);
   if (IsFocused()) return pick(focusedImage_);
   return normalImage_;
+}
+
+bool CButtonUI::HasStateImages() const {
+  return !normalImage_.empty() || !hotImage_.empty() || !pushedImage_.empty() || !focusedImage_.empty() ||
+         !disabledImage_.empty();
+}
+
+DuiColour CButtonUI::RaisedColour() const {
+  if (!IsEnabled()) return look::kRaised;
+  if (pushed_) return look::kRaisedPushed;
+  if (hot_) return look::kRaisedHot;
+  return look::kRaised;
+}
+
+void CButtonUI::PaintStatusImage(IPainter& painter) {
+  if (HasStateImages()) {
+    const std::string& image = CurrentImage();
+    if (!image.empty()) painter.DrawImage(pos_, image);
+    return;
+  }
+  if (!HasOwnBackground()) painter.FillRect(pos_, RaisedColour(), look::Rounded(painter.GetDPI()));
 }
 
 bool CButtonUI::SetAttribute(std::string_view name, std::string_view value) {

@@ -1,4 +1,5 @@
 // A push button: a label with a picture per state that sends "click".
+// Without pictures it takes the program's raised look, its text centred.
 #pragma once
 
 #include <string>
@@ -9,6 +10,7 @@ namespace dui {
 
 class CButtonUI : public CLabelUI {
  public:
+  CButtonUI();
   std::string_view GetClass() const override { return "Button"; }
 
   const std::string& GetNormalImage() const { return normalImage_; }
@@ -25,6 +27,10 @@ class CButtonUI : public CLabelUI {
   // The picture for the present state; a state without its own picture
   // shows the normal one.
   virtual const std::string& CurrentImage() const;
+  // Whether the layout gave any state picture at all.
+  virtual bool HasStateImages() const;
+
+  void PaintStatusImage(IPainter& painter) override;
 
   bool SetAttribute(std::string_view name, std::string_view value) override;
   void DoEvent(TEventUI& event) override;
@@ -34,6 +40,8 @@ class CButtonUI : public CLabelUI {
   virtual void OnClick();
   // The pointer is held down on the button and still over it.
   bool IsPressedInside() const { return pressed_ && pushed_; }
+  // The raised fill for the present state.
+  DuiColour RaisedColour() const;
 
  private:
   std::string normalImage_;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "ui/paint_manager.h"
+#include "ui/painter.h"
 
 namespace dui {
 namespace {
@@ -146,6 +147,71 @@ void CColorPaletteUI::DoEvent(TEventUI& event) {
       break;
   }
   CControlUI::DoEvent(event);
+}
+
+const CColorPaletteUI::Pixels& CColorPaletteUI::FieldPixels(CDuiSize size) {
+  if (field_.size == size && field_.first == hsb_.brightness) return field_;
+  field_.size = size;
+  field_.first = hsb_.brightness;
+  field_.data.resize(static_cast<size_t>(size.cx) * size.cy);
+  // The same mapping as the marker and the pointer: hue across, saturation
+  // from full at the top to none at the bottom.
+  for (int y = 0; y < size.cy; ++y) {
+    const double saturation = 1.0 - Fraction(y, size.cy - 1);
+    for (int x = 0; x < size.cx; ++x) {
+      field_.data[static_cast<size_t>(y) * size.cx + x] = HsbToRgb({x * 360.0 / size.cx, saturation, hsb_.brightness});
+    }
+  }
+  return field_;
+}
+
+const CColorPaletteUI::Pixels& CColorPaletteUI::BarPixels(int width) {
+  const CDuiSize size{width, 1};
+  if (bar_.size == size && bar_.first == hsb_.hue && bar_.second == hsb_.saturation) return bar_;
+  bar_.size = size;
+  bar_.first = hsb_.hue;
+  bar_.second = hsb_.saturation;
+  bar_.data.resize(static_cast<size_t>(width));
+  for (int x = 0; x < width; ++x) bar_.data[x] = HsbToRgb({hsb_.hue, hsb_.saturation, Fraction(x, width - 1)});
+  return bar_;
+}
+
+void CColorPaletteUI::PaintStatusImage(IPainter& painter) {
+  const CDPI& dpi = painter.GetDPI();
+  const CDuiRect field = GetPaletteRect();
+  const CDuiRect bar = GetBarRect();
+  if (!field.IsEmpty()) {
+    const Pixels& pixels = FieldPixels({field.GetWidth(), field.GetHeight()});
+    painter.DrawBitmap(field, pixels.size.cx, pixels.size.cy, pixels.data.data());
+  }
+  if (!bar.IsEmpty()) {
+    const Pixels& pixels = BarPixels(bar.GetWidth());
+    painter.DrawBitmap(bar, pixels.size.cx, pixels.size.cy, pixels.data.data());
+  }
+
+  // A ring on the field and an upright bar on the brightness bar, light with
+  // a dark edge so they show on any colour.
+  constexpr DuiColour kDarkEdge = 0xFF12141A;
+  const int radius = dpi.Scale(5);
+  const CDuiPoint at = GetPaletteMarker();
+  const CDuiRect ring{at.x - radius, at.y - radius, at.x + radius, at.y + radius};
+  const int half = std::max(dpi.Scale(2), 1);
+  const CDuiPoint level = GetBarMarker();
+  const CDuiRect notch{level.x - half, bar.top, level.x + half, bar.bottom};
+  if (!thumbImage_.empty()) {
+    if (!field.IsEmpty()) painter.DrawImage(ring, thumbImage_);
+    if (!bar.IsEmpty()) painter.DrawImage(notch, thumbImage_);
+    return;
+  }
+  if (!field.IsEmpty()) {
+    painter.DrawBorder(ring, look::kTextPrimary, dpi.Scale(2), {radius, radius});
+    painter.DrawBorder({ring.left - 1, ring.top - 1, ring.right + 1, ring.bottom + 1}, kDarkEdge, 1,
+                       {radius + 1, radius + 1});
+  }
+  if (!bar.IsEmpty()) {
+    painter.FillRect(notch, look::kTextPrimary);
+    painter.DrawBorder(notch, kDarkEdge, 1);
+  }
 }
 
 bool CColorPaletteUI::SetAttribute(std::string_view name, std::string_view value) {

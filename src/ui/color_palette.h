@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "ui/control.h"
 
@@ -46,10 +47,25 @@ class CColorPaletteUI : public CControlUI {
 
   bool SetAttribute(std::string_view name, std::string_view value) override;
   void DoEvent(TEventUI& event) override;
+  // The field, the bar and their markers.
+  void PaintStatusImage(IPainter& painter) override;
 
  private:
   enum class Part { kNone, kPalette, kBar };
   void TrackTo(CDuiPoint point);
+
+  // Generated pixels, kept until the size or the colour part they show
+  // changes: the field shows the brightness, the bar the hue and saturation.
+  struct Pixels {
+    std::vector<DuiColour> data;
+    CDuiSize size;
+    double first = -1;
+    double second = -1;
+  };
+  const Pixels& FieldPixels(CDuiSize size);
+  const Pixels& BarPixels(int width);
+  Pixels field_;
+  Pixels bar_;
 
   DuiColour colour_ = 0xFFFF0000;
   HsbColour hsb_{0, 1, 1};

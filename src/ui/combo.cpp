@@ -3,8 +3,15 @@
 #include <utility>
 
 #include "ui/paint_manager.h"
+#include "ui/painter.h"
 
 namespace dui {
+namespace {
+
+constexpr int kArrowBox = 24;   // the drop arrow's square at the right, at 96 DPI
+constexpr int kArrowWidth = 8;  // at 96 DPI
+
+}  // namespace
 
 bool CComboUI::AddAt(CControlUI* control, int index) {
   if (!dynamic_cast<CListLabelElementUI*>(control)) return false;
@@ -176,6 +183,50 @@ void CComboUI::DoEvent(TEventUI& event) {
       break;
   }
   CControlUI::DoEvent(event);
+}
+
+void CComboUI::DoPaint(IPainter& painter, const CDuiRect& dirty) { CControlUI::DoPaint(painter, dirty); }
+
+void CComboUI::PaintStatusImage(IPainter& painter) {
+  if (HasOwnBackground()) return;
+  DuiColour colour = look::kRaised;
+  if (IsEnabled() && (pushed_ || dropped_)) {
+    colour = look::kRaisedPushed;
+  } else if (IsEnabled() && hot_) {
+    colour = look::kRaisedHot;
+  }
+  painter.FillRect(pos_, colour, look::Rounded(painter.GetDPI()));
+}
+
+void CComboUI::PaintText(IPainter& painter) {
+  const CDPI& dpi = painter.GetDPI();
+  const DuiColour colour = IsEnabled() ? look::kTextPrimary : look::kTextDisabled;
+  const int arrowLeft = pos_.right - dpi.Scale(kArrowBox);
+  const std::string text = GetText();
+  if (!text.empty()) {
+    const auto* item = dynamic_cast<const CLabelUI*>(GetItemAt(GetCurSel()));
+    painter.DrawText({pos_.left + dpi.Scale(8), pos_.top, arrowLeft, pos_.bottom}, text, colour,
+                     item ? item->GetFont() : -1, kAlignLeft | kAlignVCenter | kAlignEndEllipsis);
+  }
+  // A triangle of one-pixel rows, pointing down (up while open).
+  const int width = dpi.Scale(kArrowWidth);
+  const int rows = std::max(width / 2, 1);
+  const int centre = arrowLeft + dpi.Scale(kArrowBox) / 2;
+  const int top = pos_.top + (pos_.GetHeight() - rows) / 2;
+  const DuiColour arrow = !IsEnabled() ? look::kTextDisabled : hot_ ? look::kTextPrimary : look::kTextSecondary;
+  for (int row = 0; row < rows; ++row) {
+    const int half = width / 2 - (dropped_ ? rows - 1 - row : row);
+    painter.FillRect({centre - half, top + row, centre + half, top + row + 1}, arrow);
+  }
+}
+
+void CComboUI::DoPaintPopup(IPainter& painter) {
+  if (!dropped_ || dropRect_.IsEmpty()) return;
+  painter.PushClip(dropRect_);
+  painter.FillRect(dropRect_, look::kPanel);
+  for (const auto& item : items_) item->DoPaint(painter, dropRect_);
+  painter.DrawBorder(dropRect_, look::kEdge, painter.GetDPI().Scale(1));
+  painter.PopClip();
 }
 
 bool CComboUI::SetAttribute(std::string_view name, std::string_view value) {

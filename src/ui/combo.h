@@ -41,6 +41,12 @@ class CComboUI : public CContainerUI {
   void SetEnabled(bool enabled = true) override;
   bool SetAttribute(std::string_view name, std::string_view value) override;
   void DoEvent(TEventUI& event) override;
+  // The combo itself: its frame, the selected text and the drop arrow; the
+  // rows are drawn only in the popup.
+  void DoPaint(IPainter& painter, const CDuiRect& dirty) override;
+  void PaintStatusImage(IPainter& painter) override;
+  void PaintText(IPainter& painter) override;
+  void DoPaintPopup(IPainter& painter) override;
 
  private:
   bool IsPickable(int index) const;

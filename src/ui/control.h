@@ -17,6 +17,27 @@ class CContainerUI;
 class CPaintManagerUI;
 class IPainter;
 
+// The program's look, for controls that the layout gives no images.
+namespace look {
+inline constexpr DuiColour kPanel = 0xFF1B1E27;
+inline constexpr DuiColour kEdge = 0xFF2A2F3C;
+inline constexpr DuiColour kRaised = 0xFF242937;
+inline constexpr DuiColour kRaisedHot = 0xFF2E3445;
+inline constexpr DuiColour kRaisedPushed = 0xFF1F2330;
+inline constexpr DuiColour kAccent = 0xFFE5483A;
+inline constexpr DuiColour kAccentHot = 0xFFFF5E4F;
+// Accent at 25 % alpha: blended over the panel beneath it.
+inline constexpr DuiColour kSelectedRow = 0x40E5483A;
+inline constexpr DuiColour kTextPrimary = 0xFFE8EAF0;
+inline constexpr DuiColour kTextSecondary = 0xFF9AA1B2;
+inline constexpr DuiColour kTextDisabled = 0xFF5A6072;
+inline constexpr int kRadius = 6;  // at 96 DPI
+inline CDuiSize Rounded(const CDPI& dpi, int radius = kRadius) {
+  const int scaled = dpi.Scale(radius);
+  return {scaled, scaled};
+}
+}  // namespace look
+
 class CControlUI {
  public:
   CControlUI() = default;
@@ -122,6 +143,10 @@ class CControlUI {
   virtual void PaintStatusImage(IPainter& painter) {}
   virtual void PaintText(IPainter& painter) {}
   virtual void PaintBorder(IPainter& painter);
+  // Drawing that lies over the window outside the control (the open list of
+  // a combo); the backend calls it for the manager's popup owner after the
+  // tree, so it covers whatever lies beneath.
+  virtual void DoPaintPopup(IPainter& painter) {}
 
   // --- events
   virtual void DoEvent(TEventUI& event);
@@ -133,6 +158,9 @@ class CControlUI {
 
  protected:
   CDuiSize ScaledFixed() const;
+  // Whether the layout gave the control a look of its own (a background
+  // colour or image); the built-in look stays out of its way then.
+  bool HasOwnBackground() const { return (bkColor_ >> 24) != 0 || !bkImage_.empty(); }
   // Events that every control handles alike (hover, timers, focus).
   void DoCommonEvent(TEventUI& event);
 

@@ -1,8 +1,10 @@
 #include "ui/edit.h"
 
 #include <limits>
+#include <vector>
 
 #include "ui/paint_manager.h"
+#include "ui/painter.h"
 
 namespace dui {
 namespace {
@@ -108,6 +110,9 @@ std::string Utf32ToUtf8(std::u32string_view text) {
   }
   return out;
 }
+
+// Room between the frame and the text, unless the layout says otherwise.
+CEditUI::CEditUI() { SetTextPadding({8, 0, 8, 0}); }
 
 void CEditUI::SetText(std::string text) {
   std::u32string chars = Utf8ToUtf32(text);
@@ -288,6 +293,90 @@ bool CEditUI::SetAttribute(std::string_view name, std::string_view value) {
     return CLabelUI::SetAttribute(name, value);
   }
   return true;
+}
+
+void CEditUI::PaintStatusImage(IPainter& painter) {
+  if (!HasOwnBackground()) painter.FillRect(pos_, look::kRaised, look::Rounded(painter.GetDPI()));
+}
+
+void CEditUI::PaintBorder(IPainter& painter) {
+  if (!IsFocused()) return CLabelUI::PaintBorder(painter);
+  const CDPI& dpi = painter.GetDPI();
+  const CDuiSize round = HasOwnBackground() ? dpi.Scale(GetBorderRound()) : look::Rounded(dpi);
+  painter.DrawBorder(pos_, look::kAccent, dpi.Scale(1), round);
+}
+
+void CEditUI::PaintText(IPainter& painter) {
+  const CDPI& dpi = painter.GetDPI();
+  const CDuiRect area = TextRect(dpi);
+  const std::u32string shown = Utf8ToUtf32(GetDisplayText());
+  const int font = GetFont();
+  auto width = [&](size_t from, size_t to) {
+    return painter.MeasureText(Utf32ToUtf8(std::u32string_view(shown).substr(from, to - from)), font).cx;
+  };
+  const int lineHeight = std::max(painter.MeasureText("Ag", font).cy, 1);
+
+  struct Line {
+    size_t start;
+    size_t end;
+  };
+  std::vector<Line> lines;
+  if (IsMultiLine()) {
+    size_t start = 0;
+    for (size_t i = 0; i <= shown.size(); ++i) {
+      if (i == shown.size() || shown[i] == U'\n') {
+        lines.push_back({start, i});
+        start = i + 1;
+      }
+    }
+  } else {
+    lines.push_back({0, shown.size()});
+  }
+
+  int top = area.top;
+  if (!IsMultiLine() && GetVAlign() == TextVAlign::kCenter) top += (area.GetHeight() - lineHeight) / 2;
+  if (!IsMultiLine() && GetVAlign() == TextVAlign::kBottom) top = area.bottom - lineHeight;
+  // Numbers line up on the right, as in a table.
+  const TextHAlign align = IsNumberOnly() ? TextHAlign::kRight : GetAlign();
+  const DuiColour colour = CurrentTextColor();
+  const bool focused = IsFocused();
+  const auto caret = static_cast<size_t>(GetCaret());
+
+  painter.PushClip(area);
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const Line& line = lines[i];
+    const CDuiRect row{area.left, top + static_cast<int>(i) * lineHeight, area.right,
+                       top + static_cast<int>(i + 1) * lineHeight};
+    const int lineWidth = width(line.start, line.end);
+    int x = row.left;
+    if (align == TextHAlign::kCenter) x += (row.GetWidth() - lineWidth) / 2;
+    if (align == TextHAlign::kRight) x = row.right - lineWidth;
+    const bool caretHere = focused && caret >= line.start && caret <= line.end;
+    if (caretHere && !IsMultiLine()) {
+      // Scroll the one line so that the caret stays inside the box.
+      const int caretX = x + width(line.start, caret);
+      if (caretX + dpi.Scale(1) > area.right) x -= caretX + dpi.Scale(1) - area.right;
+      if (caretX < area.left) x += area.left - caretX;
+    }
+    if (focused) {
+      const size_t from = std::max(static_cast<size_t>(GetSelStart()), line.start);
+      const size_t to = std::min(static_cast<size_t>(GetSelEnd()), line.end);
+      if (from < to) {
+        painter.FillRect({x + width(line.start, from), row.top, x + width(line.start, to), row.bottom},
+                         look::kSelectedRow);
+      }
+    }
+    if (line.end > line.start) {
+      painter.DrawText({x, row.top, std::max(x + lineWidth, row.right), row.bottom},
+                       Utf32ToUtf8(std::u32string_view(shown).substr(line.start, line.end - line.start)), colour,
+                       font, kAlignLeft | kAlignVCenter);
+    }
+    if (caretHere && IsCaretVisible()) {
+      const int caretX = x + width(line.start, caret);
+      painter.FillRect({caretX, row.top, caretX + dpi.Scale(1), row.bottom}, colour);
+    }
+  }
+  painter.PopClip();
 }
 
 }  // namespace dui

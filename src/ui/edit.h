@@ -1,6 +1,6 @@
-// A one-line text box: the editing model (text, caret, selection, limits).
-// The backend draws it, or lends it a native line edit while it has focus;
-// either way keys and characters arrive through the paint manager.
+// A one-line text box: the editing model (text, caret, selection, limits)
+// and its drawing. The backend may lend it a native line edit while it has
+// focus; either way keys and characters arrive through the paint manager.
 #pragma once
 
 #include <algorithm>
@@ -18,6 +18,7 @@ std::string Utf32ToUtf8(std::u32string_view text);
 
 class CEditUI : public CLabelUI {
  public:
+  CEditUI();
   std::string_view GetClass() const override { return "Edit"; }
 
   // By code: no notification; text beyond the character limit is cut.
@@ -54,8 +55,15 @@ class CEditUI : public CLabelUI {
 
   bool SetAttribute(std::string_view name, std::string_view value) override;
   void DoEvent(TEventUI& event) override;
+  void PaintStatusImage(IPainter& painter) override;
+  void PaintText(IPainter& painter) override;
+  // The accent ring while focused.
+  void PaintBorder(IPainter& painter) override;
 
  protected:
+  // Lines from the top (a rich edit), or one line that scrolls sideways to
+  // keep the caret in sight.
+  virtual bool IsMultiLine() const { return false; }
   // Return on a one-line edit reports it; a rich edit may insert a line.
   virtual void OnReturn();
   // Replaces the selection with text as a user edit (limits apply); false

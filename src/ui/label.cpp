@@ -1,15 +1,17 @@
 #include "ui/label.h"
 
+#include "ui/painter.h"
+
 namespace dui {
 
 bool CLabelUI::SetAttribute(std::string_view name, std::string_view value) {
   if (name == "align") {
     if (value == "left") {
-      SetAlign(TextAlign::kLeft);
+      SetAlign(TextHAlign::kLeft);
     } else if (value == "center") {
-      SetAlign(TextAlign::kCenter);
+      SetAlign(TextHAlign::kCenter);
     } else if (value == "right") {
-      SetAlign(TextAlign::kRight);
+      SetAlign(TextHAlign::kRight);
     } else {
       return false;
     }
@@ -68,6 +70,34 @@ void CLabelUI::DoEvent(TEventUI& event) {
     default:
       CControlUI::DoEvent(event);
   }
+}
+
+DuiColour CLabelUI::CurrentTextColor() const {
+  if (!IsEnabled()) return (disabledTextColor_ >> 24) ? disabledTextColor_ : look::kTextDisabled;
+  return (textColor_ >> 24) ? textColor_ : look::kTextPrimary;
+}
+
+unsigned CLabelUI::TextFlags() const {
+  unsigned flags = 0;
+  if (align_ == TextHAlign::kCenter) flags |= kAlignCenter;
+  if (align_ == TextHAlign::kRight) flags |= kAlignRight;
+  if (valign_ == TextVAlign::kCenter) flags |= kAlignVCenter;
+  if (valign_ == TextVAlign::kBottom) flags |= kAlignBottom;
+  if (endEllipsis_) flags |= kAlignEndEllipsis;
+  if (wordBreak_) flags |= kAlignWordBreak;
+  return flags;
+}
+
+CDuiRect CLabelUI::TextRect(const CDPI& dpi) const {
+  const CDuiRect padding = dpi.Scale(textPadding_);
+  return {pos_.left + padding.left, pos_.top + padding.top, pos_.right - padding.right,
+          pos_.bottom - padding.bottom};
+}
+
+void CLabelUI::PaintText(IPainter& painter) {
+  const std::string text = GetText();
+  if (text.empty()) return;
+  painter.DrawText(TextRect(painter.GetDPI()), text, CurrentTextColor(), font_, TextFlags());
 }
 
 }  // namespace dui

@@ -1,12 +1,12 @@
-// A line of text. The backend's painter reads the colour, font and alignment
-// kept here; the label itself only stores them.
+// A line of text (or several, with word break) in its colour, font and
+// alignment, inset by the text padding.
 #pragma once
 
 #include "ui/control.h"
 
 namespace dui {
 
-enum class TextAlign { kLeft, kCenter, kRight };
+enum class TextHAlign { kLeft, kCenter, kRight };
 enum class TextVAlign { kTop, kCenter, kBottom };
 
 class CLabelUI : public CControlUI {
@@ -20,8 +20,8 @@ class CLabelUI : public CControlUI {
   // Index into the window's font table; -1 for the default font.
   int GetFont() const { return font_; }
   void SetFont(int index) { font_ = index; Invalidate(); }
-  TextAlign GetAlign() const { return align_; }
-  void SetAlign(TextAlign align) { align_ = align; Invalidate(); }
+  TextHAlign GetAlign() const { return align_; }
+  void SetAlign(TextHAlign align) { align_ = align; Invalidate(); }
   TextVAlign GetVAlign() const { return valign_; }
   void SetVAlign(TextVAlign valign) { valign_ = valign; Invalidate(); }
   // Cut text that does not fit with "..." instead of clipping it.
@@ -35,12 +35,22 @@ class CLabelUI : public CControlUI {
 
   bool SetAttribute(std::string_view name, std::string_view value) override;
   void DoEvent(TEventUI& event) override;
+  void PaintText(IPainter& painter) override;
+
+ protected:
+  // The colour for the present state; a label given none reads in the
+  // program's primary (or disabled) text colour.
+  DuiColour CurrentTextColor() const;
+  // The painter's flags for the alignment, ellipsis and word break.
+  unsigned TextFlags() const;
+  // The control's rectangle less the text padding.
+  CDuiRect TextRect(const CDPI& dpi) const;
 
  private:
   DuiColour textColor_ = 0;
   DuiColour disabledTextColor_ = 0;
   int font_ = -1;
-  TextAlign align_ = TextAlign::kLeft;
+  TextHAlign align_ = TextHAlign::kLeft;
   TextVAlign valign_ = TextVAlign::kCenter;
   bool endEllipsis_ = false;
   bool wordBreak_ = false;

@@ -3,10 +3,19 @@
 #include <algorithm>
 #include <utility>
 
+#include "ui/combo.h"
 #include "ui/paint_manager.h"
+#include "ui/painter.h"
 
 namespace dui {
 namespace {
+
+bool Overlap(const CDuiRect& a, const CDuiRect& b, CDuiRect* common = nullptr) {
+  const CDuiRect both{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+                      std::min(a.bottom, b.bottom)};
+  if (common) *common = both;
+  return !both.IsEmpty();
+}
 
 // Rows pass clicks, double clicks and keys to the list that holds them.
 bool ForwardToList(CControlUI* row, TEventUI& event) {
@@ -28,6 +37,33 @@ bool ForwardToList(CControlUI* row, TEventUI& event) {
 }
 
 }  // namespace
+
+void PaintListRowBackground(IPainter& painter, const CDuiRect& row, bool hot, bool selected) {
+  if (hot) painter.FillRect(row, look::kRaisedHot);
+  if (selected) painter.FillRect(row, look::kSelectedRow);
+}
+
+CListLabelElementUI::CListLabelElementUI() {
+  SetTextPadding({8, 0, 8, 0});
+  SetEndEllipsis(true);
+}
+
+void CListLabelElementUI::PaintStatusImage(IPainter& painter) {
+  // In a combo the row under the pointer or the arrow keys is the combo's to say.
+  bool hot = hot_;
+  if (auto* combo = dynamic_cast<CComboUI*>(parent_)) hot = combo->GetHotItem() == combo->GetItemIndex(this);
+  PaintListRowBackground(painter, pos_, hot && IsEnabled(), IsSelected());
+}
+
+void CListContainerElementUI::PaintStatusImage(IPainter& painter) {
+  // The pointer over one of the row's controls is over the row.
+  bool hot = false;
+  for (const CControlUI* control = manager_ ? manager_->GetHover() : nullptr; control && !hot;
+       control = control->GetParent()) {
+    hot = control == this;
+  }
+  PaintListRowBackground(painter, pos_, hot && IsEnabled(), IsSelected());
+}
 
 void CListLabelElementUI::DoEvent(TEventUI& event) {
   if (ForwardToList(this, event)) return DoCommonEvent(event);
@@ -227,6 +263,26 @@ void CListUI::DoEvent(TEventUI& event) {
     }
   }
   CControlUI::DoEvent(event);
+}
+
+void CListUI::DoPaint(IPainter& painter, const CDuiRect& dirty) {
+  if (!IsVisible() || !Overlap(pos_, dirty)) return;
+  CControlUI::DoPaint(painter, dirty);
+  CDuiRect rowsDirty;
+  const CDuiRect inner = InnerRect(pos_);
+  if (Overlap(inner, dirty, &rowsDirty)) {
+    painter.PushClip(inner);
+    // Rows scrolled out of sight meet no part of rowsDirty and are skipped.
+    for (const auto& item : items_) {
+      if (!item->IsFloat()) item->DoPaint(painter, rowsDirty);
+    }
+    painter.PopClip();
+  }
+  painter.PushClip(pos_);
+  for (const auto& item : items_) {
+    if (item->IsFloat()) item->DoPaint(painter, dirty);
+  }
+  painter.PopClip();
 }
 
 bool CListUI::SetAttribute(std::string_view name, std::string_view value) {

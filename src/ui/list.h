@@ -33,16 +33,22 @@ class IListItemUI {
   bool selected_ = false;
 };
 
+// The hot and selected fills behind a row, a list's or a combo's.
+void PaintListRowBackground(IPainter& painter, const CDuiRect& row, bool hot, bool selected);
+
 class CListLabelElementUI : public CLabelUI, public IListItemUI {
  public:
+  CListLabelElementUI();
   std::string_view GetClass() const override { return "ListLabelElement"; }
   void DoEvent(TEventUI& event) override;
+  void PaintStatusImage(IPainter& painter) override;
 };
 
 class CListContainerElementUI : public CHorizontalLayoutUI, public IListItemUI {
  public:
   std::string_view GetClass() const override { return "ListContainerElement"; }
   void DoEvent(TEventUI& event) override;
+  void PaintStatusImage(IPainter& painter) override;
 };
 
 class CListUI : public CVerticalLayoutUI {
@@ -71,6 +77,9 @@ class CListUI : public CVerticalLayoutUI {
   CControlUI* FindControlAt(CDuiPoint point) override;
   bool SetAttribute(std::string_view name, std::string_view value) override;
   void DoEvent(TEventUI& event) override;
+  // The rows are clipped to the area inside the border and inset, where they
+  // scroll.
+  void DoPaint(IPainter& painter, const CDuiRect& dirty) override;
 
   // From the rows: the user pressed or double-clicked one.
   void OnItemPressed(CControlUI* item);

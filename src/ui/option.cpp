@@ -2,6 +2,7 @@
 
 #include "ui/container.h"
 #include "ui/paint_manager.h"
+#include "ui/painter.h"
 
 namespace dui {
 
@@ -67,6 +68,57 @@ const std::string& COptionUI::CurrentImage() const {
     if (!selectedImage_.empty()) return selectedImage_;
   }
   return CButtonUI::CurrentImage();
+}
+
+bool COptionUI::HasStateImages() const {
+  return CButtonUI::HasStateImages() || !selectedImage_.empty() || !selectedHotImage_.empty();
+}
+
+CDuiRect COptionUI::CheckBoxRect(const CDPI& dpi) const {
+  const int side = dpi.Scale(16);
+  const int left = pos_.left + dpi.Scale(GetTextPadding().left);
+  const int top = pos_.top + (pos_.GetHeight() - side) / 2;
+  return {left, top, left + side, top + side};
+}
+
+void COptionUI::PaintStatusImage(IPainter& painter) {
+  if (HasStateImages()) return CButtonUI::PaintStatusImage(painter);
+  const CDPI& dpi = painter.GetDPI();
+  const DuiColour accent = IsEnabled() ? (hot_ ? look::kAccentHot : look::kAccent) : look::kTextDisabled;
+  if (IsCheckBox()) {
+    const CDuiRect box = CheckBoxRect(dpi);
+    painter.FillRect(box, RaisedColour(), look::Rounded(dpi, 3));
+    painter.DrawBorder(box, hot_ ? look::kAccentHot : look::kEdge, dpi.Scale(1), look::Rounded(dpi, 3));
+    if (selected_) {
+      const int inset = dpi.Scale(4);
+      painter.FillRect({box.left + inset, box.top + inset, box.right - inset, box.bottom - inset}, accent,
+                       look::Rounded(dpi, 1));
+    }
+  } else if (IsTab()) {
+    if (selected_) painter.FillRect({pos_.left, pos_.bottom - dpi.Scale(2), pos_.right, pos_.bottom}, accent);
+  } else if (selected_) {
+    painter.FillRect(pos_, IsEnabled() ? accent : look::kRaisedHot, look::Rounded(dpi));
+  } else if (!HasOwnBackground()) {
+    painter.FillRect(pos_, RaisedColour(), look::Rounded(dpi));
+  }
+}
+
+void COptionUI::PaintText(IPainter& painter) {
+  if (HasStateImages() || (!IsCheckBox() && !IsTab())) return CButtonUI::PaintText(painter);
+  const std::string text = GetText();
+  if (text.empty()) return;
+  const CDPI& dpi = painter.GetDPI();
+  CDuiRect area = TextRect(dpi);
+  unsigned flags = TextFlags();
+  DuiColour colour = CurrentTextColor();
+  if (IsCheckBox()) {
+    // The text follows the box, whatever the alignment says.
+    area.left = CheckBoxRect(dpi).right + dpi.Scale(8);
+    flags &= ~(kAlignCenter | kAlignRight);
+  } else if (IsEnabled() && !selected_ && !hot_ && !(GetTextColor() >> 24)) {
+    colour = look::kTextSecondary;  // tabs not chosen recede
+  }
+  painter.DrawText(area, text, colour, GetFont(), flags);
 }
 
 bool COptionUI::SetAttribute(std::string_view name, std::string_view value) {

@@ -1,6 +1,11 @@
 // A button that stays selected. Options sharing a group are exclusive within
 // one window; an option without a group is a check box that a click toggles.
 // A selected option may drive a tab layout (bindtablayoutname/bindtabindex).
+//
+// Without pictures: an option without a group is a check box (a 16 px square,
+// a filled accent square inside it when selected); a grouped option bound to
+// a tab layout is a text tab with an accent underline when selected; any
+// other grouped option is a segment, filled with the accent when selected.
 #pragma once
 
 #include <string>
@@ -32,6 +37,9 @@ class COptionUI : public CButtonUI {
   void SetBindTabLayoutName(std::string name) { bindTabLayoutName_ = std::move(name); }
 
   const std::string& CurrentImage() const override;
+  bool HasStateImages() const override;
+  void PaintStatusImage(IPainter& painter) override;
+  void PaintText(IPainter& painter) override;
   bool SetAttribute(std::string_view name, std::string_view value) override;
   void DoInit() override;
 
@@ -42,6 +50,9 @@ class COptionUI : public CButtonUI {
   // Sets the state; returns the group members it unselected.
   std::vector<COptionUI*> Apply(bool selected);
   void SelectBoundTab();
+  bool IsCheckBox() const { return group_.empty(); }
+  bool IsTab() const { return !group_.empty() && !bindTabLayoutName_.empty(); }
+  CDuiRect CheckBoxRect(const CDPI& dpi) const;
 
   std::string group_;
   bool selected_ = false;

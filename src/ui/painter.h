@@ -38,6 +38,14 @@ class IPainter {
   // font: the index of a font the window declared (-1: the default font).
   virtual void DrawText(const CDuiRect& rect, std::string_view text, DuiColour colour, int font,
                         unsigned align) = 0;
+  // The size text takes on one line (cx) and the height of a line (cy), for
+  // placing a caret or a selection within it. The default guesses from the
+  // character count, for painters without font metrics.
+  virtual CDuiSize MeasureText(std::string_view text, int /*font*/) const {
+    int chars = 0;
+    for (const char c : text) chars += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return {chars * GetDPI().Scale(7), GetDPI().Scale(17)};
+  }
   // The scale the window paints at (its DPI / 96), for custom drawing.
   virtual const CDPI& GetDPI() const = 0;
 };

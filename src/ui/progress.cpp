@@ -1,6 +1,9 @@
 #include "ui/progress.h"
 
 #include <algorithm>
+#include <cmath>
+
+#include "ui/painter.h"
 
 namespace dui {
 
@@ -26,6 +29,31 @@ void CProgressUI::SetValue(int value) {
 double CProgressUI::GetFraction() const {
   if (max_ == min_) return 0.0;
   return (static_cast<double>(value_) - min_) / (static_cast<double>(max_) - min_);
+}
+
+CDuiRect CProgressUI::FilledPart(const CDuiRect& bar) const {
+  const double fraction = std::clamp(GetFraction(), 0.0, 1.0);
+  if (horizontal_) {
+    return {bar.left, bar.top, bar.left + static_cast<int>(std::lround(bar.GetWidth() * fraction)), bar.bottom};
+  }
+  return {bar.left, bar.bottom - static_cast<int>(std::lround(bar.GetHeight() * fraction)), bar.right, bar.bottom};
+}
+
+void CProgressUI::PaintFill(IPainter& painter, const CDuiRect& bar, const CDuiRect& part, CDuiSize round) const {
+  if (part.IsEmpty()) return;
+  if (!GetForeImage().empty()) {
+    painter.PushClip(part);
+    painter.DrawImage(bar, GetForeImage());
+    painter.PopClip();
+  } else {
+    painter.FillRect(part, IsEnabled() ? look::kAccent : look::kTextDisabled, round);
+  }
+}
+
+void CProgressUI::PaintStatusImage(IPainter& painter) {
+  const CDuiSize round = look::Rounded(painter.GetDPI(), 3);
+  if (!HasOwnBackground()) painter.FillRect(pos_, look::kRaised, round);
+  PaintFill(painter, pos_, FilledPart(pos_), round);
 }
 
 bool CProgressUI::SetAttribute(std::string_view name, std::string_view value) {

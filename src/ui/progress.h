@@ -24,6 +24,14 @@ class CProgressUI : public CLabelUI {
   double GetFraction() const;
 
   bool SetAttribute(std::string_view name, std::string_view value) override;
+  void PaintStatusImage(IPainter& painter) override;
+
+ protected:
+  // The part of bar the value fills: from the left, or from the bottom up.
+  CDuiRect FilledPart(const CDuiRect& bar) const;
+  // The fore image drawn over the whole bar but clipped to the filled part,
+  // so the picture does not squash as the value changes; else a plain fill.
+  void PaintFill(IPainter& painter, const CDuiRect& bar, const CDuiRect& part, CDuiSize round) const;
 
  private:
   int min_ = 0;

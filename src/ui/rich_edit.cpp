@@ -19,7 +19,10 @@ int LineEnd(const std::u32string& chars, int index) {
 }  // namespace
 
 // Rich texts (notes, macro descriptions) run longer than a one-line field.
-CRichEditUI::CRichEditUI() { SetMaxChar(65535); }
+CRichEditUI::CRichEditUI() {
+  SetMaxChar(65535);
+  SetTextPadding({8, 6, 8, 6});
+}
 
 void CRichEditUI::OnReturn() {
   if (wantReturn_) {

@@ -19,6 +19,7 @@ class CRichEditUI : public CEditUI {
 
  protected:
   void OnReturn() override;
+  bool IsMultiLine() const override { return true; }
 
  private:
   bool wantReturn_ = true;

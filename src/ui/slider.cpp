@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "ui/paint_manager.h"
+#include "ui/painter.h"
 
 namespace dui {
 
@@ -129,6 +130,39 @@ void CSliderUI::DoEvent(TEventUI& event) {
       break;
   }
   CControlUI::DoEvent(event);
+}
+
+void CSliderUI::PaintStatusImage(IPainter& painter) {
+  const CDPI& dpi = painter.GetDPI();
+  const int thickness = dpi.Scale(4);
+  const CDuiPoint centre = PointForValue(GetValue());
+  CDuiRect track;
+  CDuiRect filled;
+  if (IsHorizontal()) {
+    const int top = pos_.top + (pos_.GetHeight() - thickness) / 2;
+    track = {pos_.left, top, pos_.right, top + thickness};
+    filled = {pos_.left, top, centre.x, top + thickness};
+  } else {
+    const int left = pos_.left + (pos_.GetWidth() - thickness) / 2;
+    track = {left, pos_.top, left + thickness, pos_.bottom};
+    filled = {left, centre.y, left + thickness, pos_.bottom};
+  }
+  const CDuiSize round = look::Rounded(dpi, 2);
+  // A background image is the track's picture.
+  if (GetBkImage().empty()) painter.FillRect(track, look::kRaised, round);
+  PaintFill(painter, track, filled, round);
+
+  const CDuiRect thumb = GetThumbRect();
+  const bool held = dragging_ || pushed_;
+  const std::string& image = held && !thumbPushedImage_.empty() ? thumbPushedImage_
+                             : (held || hot_) && !thumbHotImage_.empty() ? thumbHotImage_
+                                                                         : thumbImage_;
+  if (!image.empty()) {
+    painter.DrawImage(thumb, image);
+    return;
+  }
+  const DuiColour colour = !IsEnabled() ? look::kTextDisabled : (held || hot_) ? look::kAccentHot : look::kTextPrimary;
+  painter.FillRect(thumb, colour, {thumb.GetWidth() / 2, thumb.GetHeight() / 2});
 }
 
 bool CSliderUI::SetAttribute(std::string_view name, std::string_view value) {

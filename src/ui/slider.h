@@ -34,6 +34,8 @@ class CSliderUI : public CProgressUI {
 
   bool SetAttribute(std::string_view name, std::string_view value) override;
   void DoEvent(TEventUI& event) override;
+  // A thin track filled up to the thumb, then the thumb.
+  void PaintStatusImage(IPainter& painter) override;
 
  private:
   CDuiSize ScaledThumb() const;
