@@ -71,8 +71,8 @@ bool MessageQueue::Post(WindowHandle window, MessageId message, WParam wParam, L
     std::lock_guard lock(mutex_);
     if (shutDown_ || !windows_.contains(window)) return false;
     posted_.push_back({window, message, wParam, lParam});
+    WakeLocked();
   }
-  wake_.notify_all();
   return true;
 }
 
@@ -111,8 +111,8 @@ bool MessageQueue::SendFromOtherThread(const std::shared_ptr<SentMessage>& sent,
     std::lock_guard lock(mutex_);
     if (shutDown_ || !windows_.contains(sent->window)) return false;
     sent_.push_back(sent);
+    WakeLocked();
   }
-  wake_.notify_all();
   // The worker pattern's 1 ms wait, so that the sender's stop is seen at once.
   while (sent->done.Wait(stop ? 1 : kInfinite) == WaitResult::TimedOut) {
     if (stop->IsSet()) {
@@ -133,8 +133,8 @@ bool MessageQueue::SetTimer(WindowHandle window, uintptr_t id, uint32_t periodMs
     if (!windows_.contains(window)) return false;
     periodMs = std::max<uint32_t>(periodMs, 1);
     timers_[{window, id}] = Timer{periodMs, TickCount() + periodMs};
+    WakeLocked();
   }
-  wake_.notify_all();
   return true;
 }
 
@@ -148,8 +148,8 @@ void MessageQueue::Quit(int code) {
     std::lock_guard lock(mutex_);
     quitRequested_ = true;
     quitCode_ = code;
+    WakeLocked();
   }
-  wake_.notify_all();
 }
 
 void MessageQueue::EndModal(WindowHandle window, LParam result) {
@@ -162,8 +162,8 @@ void MessageQueue::EndModal(WindowHandle window, LParam result) {
         break;
       }
     }
+    WakeLocked();
   }
-  wake_.notify_all();
 }
 
 LParam MessageQueue::Deliver(WindowHandle window, MessageId message, WParam wParam, LParam lParam) {
@@ -225,8 +225,40 @@ void MessageQueue::WaitForWork(std::unique_lock<std::mutex>& lock) {
   wake_.wait_for(lock, std::chrono::milliseconds(std::max<uint64_t>(waitMs, 1)));
 }
 
+void MessageQueue::WakeLocked() {
+  wake_.notify_all();
+  if (backend_) backend_->Wake();
+}
+
+void MessageQueue::SetLoopBackend(ILoopBackend* backend) {
+  std::lock_guard lock(mutex_);
+  backend_ = backend;
+}
+
+bool MessageQueue::DispatchNext() {
+  std::unique_lock lock(mutex_);
+  return DispatchOne(lock);
+}
+
+std::optional<uint64_t> MessageQueue::NextTimerDue() const {
+  std::lock_guard lock(mutex_);
+  std::optional<uint64_t> due;
+  for (const auto& [key, timer] : timers_) due = std::min(due.value_or(UINT64_MAX), timer.dueMs);
+  return due;
+}
+
 int MessageQueue::Run() {
   std::unique_lock lock(mutex_);
+  if (ILoopBackend* backend = backend_) {
+    lock.unlock();
+    backend->RunLoop([this] {
+      std::lock_guard guard(mutex_);
+      return quitRequested_;
+    });
+    lock.lock();
+    quitRequested_ = false;
+    return quitCode_;
+  }
   while (!quitRequested_) {
     if (!DispatchOne(lock)) WaitForWork(lock);
   }
@@ -238,8 +270,17 @@ LParam MessageQueue::RunModal(WindowHandle window) {
   ModalLoop loop{window};
   std::unique_lock lock(mutex_);
   modalLoops_.push_back(&loop);
-  while (!loop.ended && !quitRequested_) {
-    if (!DispatchOne(lock)) WaitForWork(lock);
+  if (ILoopBackend* backend = backend_) {
+    lock.unlock();
+    backend->RunLoop([this, &loop] {
+      std::lock_guard guard(mutex_);
+      return loop.ended || quitRequested_;
+    });
+    lock.lock();
+  } else {
+    while (!loop.ended && !quitRequested_) {
+      if (!DispatchOne(lock)) WaitForWork(lock);
+    }
   }
   modalLoops_.erase(std::find(modalLoops_.begin(), modalLoops_.end(), &loop));
   return loop.ended ? loop.result : -1;

@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -49,6 +50,20 @@ struct CopyData {
 
 // Handles one message and returns its result.
 using MessageHandler = std::function<LParam(MessageId message, WParam wParam, LParam lParam)>;
+
+// A GUI toolkit's event loop that the queue runs inside (the Qt backend), so
+// that one loop serves both and nothing polls.
+class ILoopBackend {
+ public:
+  virtual ~ILoopBackend() = default;
+  // Any thread, called with the queue's lock held (so it must not call back
+  // into the queue): a message was posted or sent, a timer set, or a quit or
+  // modal end asked for. The owner thread should look soon.
+  virtual void Wake() = 0;
+  // Owner thread: runs the toolkit's loop (nested when called again) until
+  // finished() holds, handing the queue's work to DispatchNext as it comes.
+  virtual void RunLoop(const std::function<bool()>& finished) = 0;
+};
 
 class MessageQueue {
  public:
@@ -98,6 +113,14 @@ class MessageQueue {
   // Sends from other threads that wait to be handled.
   size_t PendingSends() const;
 
+  // With a backend installed, Run and RunModal run its loop instead of
+  // waiting on their own. Owner thread; null uninstalls.
+  void SetLoopBackend(ILoopBackend* backend);
+  // Handles one message or timer that is due now; false when none is.
+  bool DispatchNext();
+  // The tick count at which the earliest timer falls due, if any.
+  std::optional<uint64_t> NextTimerDue() const;
+
   // The same name always gives the same id, in 0xC000-0xFFFF; 0 when full
   // or the name is empty.
   static MessageId RegisterMessage(std::string_view name);
@@ -124,6 +147,8 @@ class MessageQueue {
   bool DispatchOne(std::unique_lock<std::mutex>& lock);
   LParam Deliver(WindowHandle window, MessageId message, WParam wParam, LParam lParam);
   void WaitForWork(std::unique_lock<std::mutex>& lock);
+  // Wakes the owner thread's wait or the backend's loop; lock held.
+  void WakeLocked();
   bool SendFromOtherThread(const std::shared_ptr<SentMessage>& sent, LParam* result,
                            const Event* stop);
 
@@ -139,6 +164,7 @@ class MessageQueue {
   bool quitRequested_ = false;
   int quitCode_ = 0;
   bool shutDown_ = false;
+  ILoopBackend* backend_ = nullptr;
 };
 
 }  // namespace halvorn

@@ -69,10 +69,18 @@ void CPaintManagerUI::Invalidate(const CDuiRect& rect) {
   if (rect.IsEmpty()) return;
   if (invalid_.IsEmpty()) {
     invalid_ = rect;
-    return;
+  } else {
+    invalid_ = {std::min(invalid_.left, rect.left), std::min(invalid_.top, rect.top),
+                std::max(invalid_.right, rect.right), std::max(invalid_.bottom, rect.bottom)};
   }
-  invalid_ = {std::min(invalid_.left, rect.left), std::min(invalid_.top, rect.top),
-              std::max(invalid_.right, rect.right), std::max(invalid_.bottom, rect.bottom)};
+  if (invalidateHandler_) invalidateHandler_();
+}
+
+bool CPaintManagerUI::IsInCaption(CDuiPoint point) const {
+  const CDuiRect caption = dpi_.Scale(caption_);
+  if (caption.bottom <= caption.top) return false;
+  return point.x >= caption.left && point.x < clientSize_.cx - caption.right && point.y >= caption.top &&
+         point.y < caption.bottom;
 }
 
 CDuiRect CPaintManagerUI::TakeInvalidRect() { return std::exchange(invalid_, CDuiRect{}); }

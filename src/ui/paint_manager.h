@@ -4,6 +4,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -43,6 +44,17 @@ class CPaintManagerUI {
   // What must be repainted since the backend last asked.
   void Invalidate(const CDuiRect& rect);
   CDuiRect TakeInvalidRect();
+  // Called after each invalidation, so the backend asks for a repaint
+  // instead of looking after every event.
+  void SetInvalidateHandler(std::function<void()> handler) { invalidateHandler_ = std::move(handler); }
+
+  // The layout's caption area as written (96 DPI): left and right are
+  // insets from the window's sides, top and bottom from its top edge.
+  // Dragging there moves the window.
+  void SetCaptionRect(const CDuiRect& caption) { caption_ = caption; }
+  const CDuiRect& GetCaptionRect() const { return caption_; }
+  // Whether the point (window pixels) lies in the scaled caption area.
+  bool IsInCaption(CDuiPoint point) const;
 
   CControlUI* FindControl(std::string_view name) const;
   CControlUI* FindControl(CDuiPoint point) const;
@@ -126,6 +138,8 @@ class CPaintManagerUI {
   CDuiSize clientSize_;
   bool layoutNeeded_ = true;
   CDuiRect invalid_;
+  std::function<void()> invalidateHandler_;
+  CDuiRect caption_;
   CDPI dpi_;
   std::vector<INotifyUI*> notifiers_;
   std::deque<TNotifyUI> deferred_;

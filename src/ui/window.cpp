@@ -9,6 +9,7 @@ namespace dui {
 namespace {
 
 CDuiSize g_screen{1920, 1080};
+IWindowBackend* g_backend = nullptr;
 
 // Windows by handle, for centring on a parent (main thread only).
 std::map<WindowHandle, CWindowWnd*>& Windows() {
@@ -29,6 +30,7 @@ class WindowControlFactory : public IDialogBuilderCallback {
 }  // namespace
 
 CWindowWnd::~CWindowWnd() {
+  if (g_backend) g_backend->OnWindowGone(*this);
   if (window_) {
     Windows().erase(window_);
     queue_->DestroyWindow(window_);
@@ -36,6 +38,15 @@ CWindowWnd::~CWindowWnd() {
 }
 
 void CWindowWnd::SetScreenSize(CDuiSize size) { g_screen = size; }
+
+void CWindowWnd::SetBackend(IWindowBackend* backend) { g_backend = backend; }
+
+IWindowBackend* CWindowWnd::GetBackend() { return g_backend; }
+
+CWindowWnd* CWindowWnd::FromHandle(WindowHandle window) {
+  auto found = Windows().find(window);
+  return found == Windows().end() ? nullptr : found->second;
+}
 
 bool CWindowWnd::Create(WindowHandle parent, std::string title, const CDuiRect& rect,
                         halvorn::MessageQueue* queue) {
@@ -55,14 +66,18 @@ void CWindowWnd::ShowWindow(bool show) {
   visible_ = show;
   if (show) minimized_ = false;
   SendMessage(kWmShowWindow, show ? 1 : 0);
+  if (g_backend && window_) g_backend->OnWindowShown(*this, show);
 }
 
 LParam CWindowWnd::ShowModal() {
   if (!window_) return -1;
-  ShowWindow(true);
+  // Modal before it shows, so that the backend blocks the other windows.
   modal_ = true;
+  if (g_backend) g_backend->OnWindowModal(*this, true);
+  ShowWindow(true);
   const LParam result = queue_->RunModal(window_);
   modal_ = false;
+  if (g_backend) g_backend->OnWindowModal(*this, false);
   return result;
 }
 
@@ -80,6 +95,7 @@ void CWindowWnd::Destroy() {
   queue_->DestroyWindow(window);
   window_ = 0;
   visible_ = false;
+  if (g_backend) g_backend->OnWindowGone(*this);
   OnFinalMessage(window);
 }
 
@@ -97,10 +113,12 @@ void CWindowWnd::CenterWindow() {
 
 void CWindowWnd::SetWindowRect(const CDuiRect& rect) {
   const bool resized = rect.GetWidth() != rect_.GetWidth() || rect.GetHeight() != rect_.GetHeight();
+  const bool changed = rect != rect_;
   rect_ = rect;
   if (resized && window_) {
     SendMessage(kWmSize, 0, static_cast<LParam>(rect.GetWidth() | (rect.GetHeight() << 16)));
   }
+  if (changed && window_ && g_backend) g_backend->OnWindowRectChanged(*this);
 }
 
 LParam CWindowWnd::SendMessage(MessageId message, WParam wParam, LParam lParam) {
@@ -163,6 +181,7 @@ bool WindowImplBase::OnCreate() {
   }
   m_pm.AttachDialog(root);
   m_pm.AddNotifier(this);
+  m_pm.SetCaptionRect(builder.GetWindowInfo().caption);
   if (rect_.IsEmpty()) {  // the layout says how big the window is
     const CDuiSize size = m_pm.GetDPI().Scale(builder.GetWindowInfo().size);
     rect_ = {rect_.left, rect_.top, rect_.left + size.cx, rect_.top + size.cy};

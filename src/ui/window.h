@@ -32,6 +32,20 @@ inline constexpr WParam kScMaximize = 0xF030;
 inline constexpr WParam kScClose = 0xF060;
 inline constexpr WParam kScRestore = 0xF120;
 
+class CWindowWnd;
+
+// What the backend that shows windows (Qt) learns about them; main thread.
+class IWindowBackend {
+ public:
+  virtual ~IWindowBackend() = default;
+  virtual void OnWindowShown(CWindowWnd& window, bool shown) = 0;
+  virtual void OnWindowRectChanged(CWindowWnd& window) = 0;
+  // A modal loop of the window starts (true, before it shows) or ends.
+  virtual void OnWindowModal(CWindowWnd& window, bool modal) = 0;
+  // The window is destroyed or its object goes away: forget it.
+  virtual void OnWindowGone(CWindowWnd& window) = 0;
+};
+
 class CWindowWnd {
  public:
   CWindowWnd() = default;
@@ -56,6 +70,12 @@ class CWindowWnd {
   // Centres on the parent window, or on the screen without one.
   void CenterWindow();
   static void SetScreenSize(CDuiSize size);
+  // Null: windows stay models (tests of the core).
+  static void SetBackend(IWindowBackend* backend);
+  static IWindowBackend* GetBackend();
+  // The live window with the handle, or null.
+  static CWindowWnd* FromHandle(WindowHandle window);
+  bool IsModal() const { return modal_; }
 
   const std::string& GetTitle() const { return title_; }
   const CDuiRect& GetWindowRect() const { return rect_; }

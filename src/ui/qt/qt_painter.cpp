@@ -1,0 +1,281 @@
+#include "ui/qt/qt_painter.h"
+
+#include <QFontMetrics>
+#include <QImageReader>
+#include <QPainterPath>
+#include <QPen>
+#include <algorithm>
+#include <map>
+#include <set>
+#include <tuple>
+
+#include "platform/debug_output.h"
+#include "ui/image_description.h"
+#include "ui/resource_manager.h"
+
+namespace dui {
+namespace {
+
+constexpr int kDefaultFontPx = 14;
+// Larger images are refused rather than decoded: no skin needs them and a
+// corrupt header must not make us allocate gigabytes.
+constexpr int kMaxImageSide = 8192;
+
+QRect ToQRect(const CDuiRect& rect) { return QRect(rect.left, rect.top, rect.GetWidth(), rect.GetHeight()); }
+
+QColor ToQColor(DuiColour colour) { return QColor::fromRgba(colour); }
+
+std::map<int, TFontInfo>& Fonts() {
+  static std::map<int, TFontInfo> fonts;
+  return fonts;
+}
+
+struct CacheKey {
+  std::string file;
+  int dpi;
+  DuiColour mask;
+  auto operator<=>(const CacheKey&) const = default;
+};
+
+std::map<CacheKey, QImage>& Images() {
+  static std::map<CacheKey, QImage> images;
+  return images;
+}
+
+QImage LoadImage(const std::string& name) {
+  const auto path = CResourceManager::GetInstance().ResolvePath(name);
+  if (!path) {
+    halvorn::DebugPrintf("image %s: not found in the skin", name.c_str());
+    return {};
+  }
+  QImageReader reader(QString::fromStdString(path->string()));
+  const QSize size = reader.size();
+  if (size.isValid() && (size.width() > kMaxImageSide || size.height() > kMaxImageSide)) {
+    halvorn::DebugPrintf("image %s: %dx%d is too large", name.c_str(), size.width(), size.height());
+    return {};
+  }
+  QImage image = reader.read();
+  if (image.isNull()) {
+    halvorn::DebugPrintf("image %s: cannot be read (%s)", name.c_str(),
+                         reader.errorString().toStdString().c_str());
+    return {};
+  }
+  return image.convertToFormat(QImage::Format_ARGB32);
+}
+
+// Source and destination sizes of the nine-slice borders, shrunk in
+// proportion when they do not fit.
+void FitCorners(int& first, int& second, int available) {
+  if (first + second <= available) return;
+  const int total = first + second;
+  first = total > 0 ? first * available / total : 0;
+  second = available - first;
+}
+
+}  // namespace
+
+void QtFontTable::SetFont(const TFontInfo& font) { Fonts()[font.id] = font; }
+
+void QtFontTable::Clear() { Fonts().clear(); }
+
+QFont QtFontTable::Get(int index, const CDPI& dpi) {
+  const TFontInfo* info = nullptr;
+  if (auto found = Fonts().find(index); index >= 0 && found != Fonts().end()) {
+    info = &found->second;
+  } else {
+    for (const auto& [id, font] : Fonts()) {
+      if (font.isDefault) info = &font;
+    }
+  }
+  QFont font;
+  if (info) {
+    font.setFamilies({QString::fromStdString(info->name), QStringLiteral("sans-serif")});
+    font.setPixelSize(std::max(dpi.Scale(info->size), 1));
+    font.setBold(info->bold);
+    font.setItalic(info->italic);
+    font.setUnderline(info->underline);
+  } else {
+    font.setFamilies({QStringLiteral("DejaVu Sans"), QStringLiteral("sans-serif")});
+    font.setPixelSize(dpi.Scale(kDefaultFontPx));
+  }
+  return font;
+}
+
+QImage QtImageCache::Get(const std::string& file, int dpi, std::optional<DuiColour> mask) {
+  // Images are not picked by DPI yet; the DPI is in the key already so that
+  // a variant per DPI can come without touching the callers.
+  const DuiColour maskKey = mask ? *mask : 0;
+  auto& images = Images();
+  if (auto found = images.find({file, dpi, maskKey}); found != images.end()) return found->second;
+  QImage image;
+  if (mask) {
+    image = Get(file, dpi, std::nullopt);  // the unmasked image, loaded and reported once
+    if (!image.isNull()) {
+      const QRgb key = *mask & 0x00FFFFFFu;
+      for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+          if ((line[x] & 0x00FFFFFFu) == key) line[x] = 0;
+        }
+      }
+    }
+  } else {
+    image = LoadImage(file);
+  }
+  images.emplace(CacheKey{file, dpi, maskKey}, image);
+  return image;
+}
+
+void QtImageCache::Clear() { Images().clear(); }
+
+QtPainter::QtPainter(QPainter& painter, const CDPI& dpi) : painter_(painter), dpi_(dpi) {}
+
+QtPainter::~QtPainter() {
+  // An unbalanced push must not leak its clip into whoever paints next.
+  while (clipDepth_ > 0) PopClip();
+}
+
+void QtPainter::PushClip(const CDuiRect& rect) {
+  painter_.save();
+  ++clipDepth_;
+  painter_.setClipRect(ToQRect(rect), painter_.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+}
+
+void QtPainter::PopClip() {
+  if (clipDepth_ == 0) return;
+  --clipDepth_;
+  painter_.restore();
+}
+
+void QtPainter::FillRect(const CDuiRect& rect, DuiColour colour, CDuiSize round) {
+  if (rect.IsEmpty() || !(colour >> 24)) return;
+  if (round.cx <= 0 && round.cy <= 0) {
+    painter_.fillRect(ToQRect(rect), ToQColor(colour));
+    return;
+  }
+  painter_.save();
+  painter_.setRenderHint(QPainter::Antialiasing);
+  painter_.setPen(Qt::NoPen);
+  painter_.setBrush(ToQColor(colour));
+  // The round size is the corner ellipse's width and height.
+  painter_.drawRoundedRect(QRectF(ToQRect(rect)), round.cx / 2.0, round.cy / 2.0);
+  painter_.restore();
+}
+
+void QtPainter::DrawBorder(const CDuiRect& rect, DuiColour colour, int width, CDuiSize round) {
+  if (rect.IsEmpty() || width <= 0 || !(colour >> 24)) return;
+  width = std::min({width, rect.GetWidth() / 2 + 1, rect.GetHeight() / 2 + 1});
+  painter_.save();
+  QPen pen(ToQColor(colour), width);
+  pen.setJoinStyle(Qt::MiterJoin);
+  painter_.setPen(pen);
+  painter_.setBrush(Qt::NoBrush);
+  // The pen straddles its line: inset by half a width so the border stays inside.
+  const double half = width / 2.0;
+  const QRectF inner(rect.left + half, rect.top + half, rect.GetWidth() - width, rect.GetHeight() - width);
+  if (round.cx > 0 || round.cy > 0) {
+    painter_.setRenderHint(QPainter::Antialiasing);
+    painter_.drawRoundedRect(inner, round.cx / 2.0, round.cy / 2.0);
+  } else {
+    painter_.drawRect(inner);
+  }
+  painter_.restore();
+}
+
+bool QtPainter::DrawImage(const CDuiRect& rect, std::string_view description) {
+  if (rect.IsEmpty()) return false;
+  const auto parsed = ParseImageDescription(description);
+  if (!parsed) {
+    static std::set<std::string, std::less<>> reported;
+    if (reported.insert(std::string(description)).second) {
+      halvorn::DebugPrintf("image description \"%.*s\" is malformed", static_cast<int>(description.size()),
+                           description.data());
+    }
+    return false;
+  }
+  const QImage image = QtImageCache::Get(parsed->file, dpi_.GetDPI(), parsed->mask);
+  if (image.isNull() || parsed->fade == 0) return false;
+
+  QRect source = image.rect();
+  if (parsed->source) source = source.intersected(ToQRect(*parsed->source));
+  QRect dest = ToQRect(rect);
+  if (parsed->dest) {
+    const CDuiRect scaled = dpi_.Scale(*parsed->dest).Offset(rect.left, rect.top);
+    dest = dest.intersected(ToQRect(scaled));
+  }
+  if (source.isEmpty() || dest.isEmpty()) return false;
+
+  painter_.save();
+  painter_.setRenderHint(QPainter::SmoothPixmapTransform);
+  if (parsed->fade < 255) painter_.setOpacity(painter_.opacity() * parsed->fade / 255.0);
+  const CDuiRect& corner = parsed->corner;
+  if (corner.left == 0 && corner.top == 0 && corner.right == 0 && corner.bottom == 0) {
+    painter_.drawImage(dest, image, source);
+  } else {
+    // Nine-slice: the corners keep their size (scaled by DPI), the edges
+    // stretch along one axis and the middle along both.
+    int sl = corner.left, sr = corner.right, st = corner.top, sb = corner.bottom;
+    FitCorners(sl, sr, source.width());
+    FitCorners(st, sb, source.height());
+    int dl = dpi_.Scale(sl), dr = dpi_.Scale(sr), dt = dpi_.Scale(st), db = dpi_.Scale(sb);
+    FitCorners(dl, dr, dest.width());
+    FitCorners(dt, db, dest.height());
+    const int sx[4] = {source.left(), source.left() + sl, source.right() + 1 - sr, source.right() + 1};
+    const int sy[4] = {source.top(), source.top() + st, source.bottom() + 1 - sb, source.bottom() + 1};
+    const int dx[4] = {dest.left(), dest.left() + dl, dest.right() + 1 - dr, dest.right() + 1};
+    const int dy[4] = {dest.top(), dest.top() + dt, dest.bottom() + 1 - db, dest.bottom() + 1};
+    for (int row = 0; row < 3; ++row) {
+      for (int column = 0; column < 3; ++column) {
+        const QRect from(QPoint(sx[column], sy[row]), QPoint(sx[column + 1] - 1, sy[row + 1] - 1));
+        const QRect to(QPoint(dx[column], dy[row]), QPoint(dx[column + 1] - 1, dy[row + 1] - 1));
+        if (!from.isEmpty() && !to.isEmpty()) painter_.drawImage(to, image, from);
+      }
+    }
+  }
+  painter_.restore();
+  return true;
+}
+
+void QtPainter::DrawBitmap(const CDuiRect& rect, int width, int height, const DuiColour* pixels) {
+  if (rect.IsEmpty() || !pixels || width <= 0 || height <= 0 || width > kMaxImageSide ||
+      height > kMaxImageSide) {
+    return;
+  }
+  // DuiColour is 0xAARRGGBB in a native integer, which is what Format_ARGB32 holds.
+  const QImage image(reinterpret_cast<const uchar*>(pixels), width, height, width * 4, QImage::Format_ARGB32);
+  painter_.save();
+  painter_.setRenderHint(QPainter::SmoothPixmapTransform);
+  painter_.drawImage(ToQRect(rect), image);
+  painter_.restore();
+}
+
+void QtPainter::DrawText(const CDuiRect& rect, std::string_view text, DuiColour colour, int font,
+                         unsigned align) {
+  if (rect.IsEmpty() || text.empty() || !(colour >> 24)) return;
+  const QFont qfont = QtFontTable::Get(font, dpi_);
+  QString shown = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+  int flags = 0;
+  flags |= (align & kAlignRight) ? Qt::AlignRight : (align & kAlignCenter) ? Qt::AlignHCenter : Qt::AlignLeft;
+  flags |= (align & kAlignBottom) ? Qt::AlignBottom : (align & kAlignVCenter) ? Qt::AlignVCenter : Qt::AlignTop;
+  if (align & kAlignWordBreak) {
+    flags |= Qt::TextWordWrap;
+  } else {
+    flags |= Qt::TextSingleLine;
+    if (align & kAlignEndEllipsis) {
+      shown = QFontMetrics(qfont).elidedText(shown, Qt::ElideRight, rect.GetWidth());
+    }
+  }
+  painter_.save();
+  painter_.setFont(qfont);
+  painter_.setPen(ToQColor(colour));
+  painter_.drawText(ToQRect(rect), flags, shown);
+  painter_.restore();
+}
+
+CDuiSize QtPainter::MeasureText(std::string_view text, int font) const {
+  const QFontMetrics metrics(QtFontTable::Get(font, dpi_));
+  const QString shown = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+  return {metrics.horizontalAdvance(shown), metrics.height()};
+}
+
+}  // namespace dui

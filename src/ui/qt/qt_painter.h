@@ -1,0 +1,62 @@
+// IPainter over a QPainter: what the core describes, Qt draws. Sizes arrive
+// already scaled to the window's DPI, except image descriptions and fonts,
+// which are written at 96 DPI and scaled here.
+#pragma once
+
+#include <QFont>
+#include <QImage>
+#include <QPainter>
+#include <optional>
+#include <string>
+
+#include "ui/dialog_builder.h"
+#include "ui/painter.h"
+
+namespace dui {
+
+// The fonts the program declares, by index; sizes in pixels at 96 DPI.
+// Index -1 (or any unknown index) gives the default font: the one declared
+// as default, else a sans face at 14 px.
+class QtFontTable {
+ public:
+  static void SetFont(const TFontInfo& font);
+  static void Clear();
+  static QFont Get(int index, const CDPI& dpi);
+};
+
+// Decoded images by file and DPI. A file that cannot be read is remembered
+// too, so that it is reported once and not read again on every paint.
+class QtImageCache {
+ public:
+  // The image for a file name or resource name resolved in the skin folder,
+  // with mask pixels made transparent; a null image when missing or corrupt.
+  static QImage Get(const std::string& file, int dpi, std::optional<DuiColour> mask);
+  // After a skin change.
+  static void Clear();
+};
+
+class QtPainter : public IPainter {
+ public:
+  QtPainter(QPainter& painter, const CDPI& dpi);
+  ~QtPainter() override;
+  QtPainter(const QtPainter&) = delete;
+  QtPainter& operator=(const QtPainter&) = delete;
+
+  void PushClip(const CDuiRect& rect) override;
+  void PopClip() override;
+  void FillRect(const CDuiRect& rect, DuiColour colour, CDuiSize round = {}) override;
+  void DrawBorder(const CDuiRect& rect, DuiColour colour, int width, CDuiSize round = {}) override;
+  bool DrawImage(const CDuiRect& rect, std::string_view description) override;
+  void DrawBitmap(const CDuiRect& rect, int width, int height, const DuiColour* pixels) override;
+  void DrawText(const CDuiRect& rect, std::string_view text, DuiColour colour, int font,
+                unsigned align) override;
+  CDuiSize MeasureText(std::string_view text, int font) const override;
+  const CDPI& GetDPI() const override { return dpi_; }
+
+ private:
+  QPainter& painter_;
+  CDPI dpi_;
+  int clipDepth_ = 0;
+};
+
+}  // namespace dui

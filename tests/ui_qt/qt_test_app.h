@@ -1,0 +1,10 @@
+// The one QApplication of the Qt tests, on the offscreen platform.
+#pragma once
+
+#include <QApplication>
+
+namespace dui::test {
+
+QApplication& TestApp();
+
+}  // namespace dui::test
