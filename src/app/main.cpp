@@ -1,10 +1,31 @@
-// The desktop program. For now it reports the supported interfaces it finds;
-// the window arrives with the UI library.
+// The desktop program: the main window on Qt, the main queue running the
+// loop. --screenshot renders the window to a PNG and quits instead.
+#include <QApplication>
+#include <QScreen>
+#include <QTimer>
+#include <QWidget>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
+#include "app/main_window.h"
+#include "app/screenshot_options.h"
+#include "platform/message_queue.h"
 #include "sim/simulation.h"
-#include "transport/hid_device.h"
-#include "transport/supported_interfaces.h"
+#include "ui/qt/qt_event_loop.h"
+#include "ui/qt/qt_window_host.h"
+#include "ui/resource_manager.h"
+
+namespace {
+
+// The skin lives beside the executable, wherever the program was started from.
+std::filesystem::path ProgramFolder() {
+  std::error_code error;
+  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
+  return error ? std::filesystem::current_path() : exe.parent_path();
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   const halvorn::sim::SimulationSetup setup = halvorn::sim::SetUpSimulation(argc, argv);
@@ -12,21 +33,48 @@ int main(int argc, char** argv) {
     fprintf(stderr, "halvorn: %s\n", setup.error.c_str());
     return 2;
   }
-  halvorn::hid::HidDevice lister;
-  if (!lister.Enumerate()) {
-    fprintf(stderr, "halvorn: the HID interfaces could not be listed\n");
+  std::string error;
+  const auto screenshot = halvorn::app::ParseScreenshotOptions(argc, argv, &error);
+  if (!screenshot) {
+    fprintf(stderr, "halvorn: %s\n", error.c_str());
+    return 2;
+  }
+
+  QApplication application(argc, argv);
+  halvorn::MessageQueue& queue = halvorn::MessageQueue::Main();
+  dui::QtEventLoop loop(queue);
+  dui::QtWindowHost host;
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    const QRect area = screen->availableGeometry();
+    dui::CWindowWnd::SetScreenSize({area.width(), area.height()});
+  }
+
+  dui::CResourceManager& resources = dui::CResourceManager::GetInstance();
+  resources.SetResourcePath(ProgramFolder() / "skin");
+  if (!resources.LoadResource()) {
+    fprintf(stderr, "halvorn: no skin index in %s\n", resources.GetResourcePath().c_str());
     return 1;
   }
-  int found = 0;
-  for (const auto& info : lister.EnumeratedInterfaces()) {
-    auto row = halvorn::FindSupportedInterface(info.vendorId, info.productId, info.interfaceNumber,
-                                               info.collectionNumber, info.usagePage, info.usage);
-    if (!row) continue;
-    ++found;
-    printf("%s (row %zu): %s\n",
-           halvorn::DeviceTypeName(halvorn::kSupportedInterfaceTable[*row].deviceType).c_str(),
-           *row, info.path.c_str());
+  resources.SetLanguage("lang/en.xml");
+  if (!resources.LoadLanguage()) fprintf(stderr, "halvorn: the language file could not be read\n");
+
+  halvorn::app::MainWindow window;
+  if (!window.Create(0, halvorn::app::kProductTitle)) {
+    fprintf(stderr, "halvorn: the main window could not be built (HALVORN_DEBUG=1 says why)\n");
+    return 1;
   }
-  printf("%d supported interface(s) found\n", found);
-  return 0;
+  window.SetOnMinimise([&] {
+    if (QWidget* widget = host.WidgetFor(window)) widget->showMinimized();
+  });
+  window.CenterWindow();
+  window.ShowWindow(true);
+
+  if (screenshot->file) {
+    QTimer::singleShot(screenshot->afterMs, [&] {
+      const bool saved = dui::RenderWindowToPng(window, *screenshot->file);
+      if (!saved) fprintf(stderr, "halvorn: %s could not be written\n", screenshot->file->c_str());
+      queue.Quit(saved ? 0 : 1);
+    });
+  }
+  return queue.Run();
 }

@@ -1,5 +1,6 @@
 #include "ui/qt/qt_window_host.h"
 
+#include <QApplication>
 #include <QFocusEvent>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -17,6 +18,7 @@
 #include <utility>
 
 #include "platform/debug_output.h"
+#include "ui/qt/qt_line_edit.h"
 #include "ui/qt/qt_painter.h"
 
 namespace dui {
@@ -63,6 +65,7 @@ class QtHostWidget : public QWidget {
       manager->SetInvalidateHandler([self = QPointer<QtHostWidget>(this)] {
         if (self) self->ScheduleRepaint();
       });
+      lineEdit_ = QtLineEditOverlay::Attach(this, *manager);
     }
   }
 
@@ -71,6 +74,7 @@ class QtHostWidget : public QWidget {
   // The window is gone: this widget only waits for its deletion.
   void Detach() {
     if (CPaintManagerUI* manager = Manager()) manager->SetInvalidateHandler(nullptr);
+    if (lineEdit_) lineEdit_->Detach();
     window_ = nullptr;
   }
 
@@ -179,6 +183,8 @@ class QtHostWidget : public QWidget {
     if (CPaintManagerUI* manager = Manager()) manager->OnWindowFocus(true);
   }
   void focusOutEvent(QFocusEvent*) override {
+    // The native line edit over a focused edit took it: the edit keeps the focus.
+    if (isAncestorOf(QApplication::focusWidget())) return;
     if (CPaintManagerUI* manager = Manager()) manager->OnWindowFocus(false);
   }
 
@@ -220,6 +226,7 @@ class QtHostWidget : public QWidget {
   }
 
   CWindowWnd* window_;
+  QtLineEditOverlay* lineEdit_ = nullptr;  // a child: goes with this widget
   bool painting_ = false;
   bool dragging_ = false;
   QPoint dragOffset_;

@@ -1,0 +1,101 @@
+// The desktop program's screenshot flags: how they are read, and the real
+// program rendering its main window on the offscreen platform.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <pugixml.hpp>
+#include <string>
+#include <vector>
+
+#include "app/screenshot_options.h"
+#include "support/temp_dir.h"
+
+namespace halvorn::app {
+namespace {
+
+std::optional<ScreenshotOptions> Parse(std::vector<const char*> args, std::string* error) {
+  args.insert(args.begin(), "halvorn");
+  return ParseScreenshotOptions(static_cast<int>(args.size()), args.data(), error);
+}
+
+TEST(ScreenshotOptions, ReadsFileAndDelay) {
+  struct Case {
+    std::vector<const char*> args;
+    std::optional<std::string> file;
+    int afterMs;
+  };
+  const Case cases[] = {
+      {{}, std::nullopt, 0},
+      {{"--simulate=keyboard"}, std::nullopt, 0},
+      {{"--screenshot=out/main.png"}, "out/main.png", 0},
+      {{"--screenshot-after=250", "--simulate=mouse", "--screenshot=a.png"}, "a.png", 250},
+      {{"--screenshot=a.png", "--screenshot=b.png"}, "b.png", 0},  // the last one wins, as with any flag
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    const auto options = Parse(c.args, &error);
+    ASSERT_TRUE(options) << error;
+    EXPECT_EQ(options->file.has_value(), c.file.has_value());
+    if (c.file) {
+      EXPECT_EQ(options->file->string(), *c.file);
+    }
+    EXPECT_EQ(options->afterMs, c.afterMs);
+  }
+}
+
+TEST(ScreenshotOptions, RefusesWhatCannotBeMeant) {
+  const std::vector<std::vector<const char*>> cases = {
+      {"--screenshot="},
+      {"--screenshot=a.png", "--screenshot-after="},
+      {"--screenshot=a.png", "--screenshot-after=-5"},
+      {"--screenshot=a.png", "--screenshot-after=1.5"},
+      {"--screenshot=a.png", "--screenshot-after=10ms"},
+      {"--screenshot=a.png", "--screenshot-after=99999999999"},
+      {"--screenshot-after=100"},  // a delay for no screenshot
+  };
+  for (const auto& args : cases) {
+    std::string error;
+    EXPECT_FALSE(Parse(args, &error)) << args.back();
+    EXPECT_FALSE(error.empty()) << args.back();
+  }
+}
+
+// The title bar's colour as the layout gives it, so that the test follows the skin.
+QRgb TitleBarColour() {
+  pugi::xml_document layout;
+  EXPECT_TRUE(layout.load_file(SKIN_DIR "/main.xml"));
+  const pugi::xml_node bar = layout.find_node([](const pugi::xml_node& node) {
+    return std::string_view(node.attribute("name").value()) == "title_bar";
+  });
+  std::string colour = bar.attribute("bkcolor").value();
+  EXPECT_FALSE(colour.empty());
+  if (colour.size() == 7) colour.insert(1, "FF");
+  return static_cast<QRgb>(std::stoul(colour.substr(1), nullptr, 16));
+}
+
+TEST(ProgramScreenshot, MainWindowIsRenderedToPng) {
+  test::TempDir dir;
+  const std::string png = (dir.Path() / "main.png").string();
+  const std::string command = "QT_QPA_PLATFORM=offscreen " HALVORN_PATH " --screenshot='" + png + "' 2>/dev/null";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  const QImage image(QString::fromStdString(png));
+  ASSERT_FALSE(image.isNull());
+  EXPECT_EQ(image.size(), QSize(800, 572));
+  const QRgb bar = TitleBarColour();
+  // Corners are rounded; these spots are clear of them and of the title text.
+  EXPECT_EQ(image.pixel(400, 2), bar);
+  EXPECT_EQ(image.pixel(400, 37), bar);
+  EXPECT_NE(image.pixel(400, 45), bar);  // the body starts below the 40 px bar
+}
+
+TEST(ProgramScreenshot, UnwritablePngFails) {
+  test::TempDir dir;
+  const std::string png = (dir.Path() / "missing" / "main.png").string();
+  const std::string command = "QT_QPA_PLATFORM=offscreen " HALVORN_PATH " --screenshot='" + png + "' 2>/dev/null";
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+}
+
+}  // namespace
+}  // namespace halvorn::app
