@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
@@ -25,6 +26,24 @@ std::filesystem::path ProgramFolder() {
   return error ? std::filesystem::current_path() : exe.parent_path();
 }
 
+bool HasEnvironment(const char* name) {
+  const char* value = getenv(name);
+  return value && *value;
+}
+
+// Qt aborts without a display; a screenshot needs none, anything else
+// gets a plain message instead.
+bool ChooseQtPlatform(bool screenshot) {
+  if (HasEnvironment("QT_QPA_PLATFORM") || HasEnvironment("DISPLAY") ||
+      HasEnvironment("WAYLAND_DISPLAY")) {
+    return true;
+  }
+  if (screenshot) return setenv("QT_QPA_PLATFORM", "offscreen", 1) == 0;
+  fprintf(stderr, "halvorn: no display to show the window on (DISPLAY and WAYLAND_DISPLAY are not set;"
+                  " --screenshot=FILE.png renders without one)\n");
+  return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -40,6 +59,7 @@ int main(int argc, char** argv) {
     return 2;
   }
 
+  if (!ChooseQtPlatform(screenshot->file.has_value())) return 1;
   QApplication application(argc, argv);
   halvorn::MessageQueue& queue = halvorn::MessageQueue::Main();
   dui::QtEventLoop loop(queue);
