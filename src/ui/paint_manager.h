@@ -13,6 +13,7 @@
 
 #include "platform/message_queue.h"
 #include "ui/control.h"
+#include "ui/dialog_builder.h"
 
 namespace dui {
 
@@ -121,6 +122,10 @@ class CPaintManagerUI {
   // kill its timers and drop its deferred notifications.
   void ReapObjects(CControlUI* control);
 
+  // The fonts the window's layout declared, by id; the backend draws with them.
+  void SetFonts(std::vector<TFontInfo> fonts) { fonts_ = std::move(fonts); }
+  const std::vector<TFontInfo>& GetFonts() const { return fonts_; }
+
   // Every manager alive, for language reloads and DPI changes.
   static std::vector<CPaintManagerUI*> Managers();
 
@@ -141,6 +146,7 @@ class CPaintManagerUI {
   std::function<void()> invalidateHandler_;
   CDuiRect caption_;
   CDPI dpi_;
+  std::vector<TFontInfo> fonts_;
   std::vector<INotifyUI*> notifiers_;
   std::deque<TNotifyUI> deferred_;
   halvorn::MessageId deferredMessage_ = 0;

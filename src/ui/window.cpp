@@ -180,6 +180,7 @@ bool WindowImplBase::OnCreate() {
     return false;
   }
   m_pm.AttachDialog(root);
+  m_pm.SetFonts(builder.GetFonts());
   m_pm.AddNotifier(this);
   m_pm.SetCaptionRect(builder.GetWindowInfo().caption);
   if (rect_.IsEmpty()) {  // the layout says how big the window is

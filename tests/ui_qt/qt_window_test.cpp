@@ -199,3 +199,48 @@ TEST_F(QtWindowTest, WidgetGoesWithItsWindow) {
 
 }  // namespace
 }  // namespace dui
+
+namespace dui {
+namespace {
+
+// Two labels with the same text: one in the layout's large bold font, one in
+// the default font. The large one covers far more pixels.
+class FontWindow : public WindowImplBase {
+ protected:
+  std::string GetSkinFile() override {
+    return R"(<Window size="300,120">
+      <Font id="1" name="DejaVu Sans" size="40" bold="true"/>
+      <VerticalLayout bkcolor="#000000">
+        <Label name="big" text="WWW" font="1" textcolor="#FFFFFF" height="60"/>
+        <Label name="small" text="WWW" textcolor="#FFFFFF" height="60"/>
+      </VerticalLayout>
+    </Window>)";
+  }
+};
+
+int LitPixels(const QImage& image, int top, int bottom) {
+  int lit = 0;
+  for (int y = top; y < bottom; ++y) {
+    for (int x = 0; x < image.width(); ++x) lit += qGray(image.pixel(x, y)) > 128 ? 1 : 0;
+  }
+  return lit;
+}
+
+TEST(QtWindowFonts, LayoutFontsReachThePainter) {
+  test::TestApp();
+  halvorn::MessageQueue queue;
+  QtEventLoop loop{queue};
+  QtWindowHost host;
+  FontWindow window;
+  ASSERT_TRUE(window.Create(0, "fonts", {}, &queue));
+  EXPECT_EQ(window.GetPaintManager().GetFonts().size(), 1u);
+  const QImage image = RenderWindow(window);
+  ASSERT_FALSE(image.isNull());
+  const int big = LitPixels(image, 0, 60);
+  const int small = LitPixels(image, 60, 120);
+  EXPECT_GT(small, 0);
+  EXPECT_GT(big, 3 * small);
+}
+
+}  // namespace
+}  // namespace dui

@@ -33,6 +33,11 @@ CPaintManagerUI* ManagerOf(CWindowWnd* window) {
 void PaintTree(CPaintManagerUI& manager, QPainter& qpainter, const CDuiRect& dirty) {
   CControlUI* root = manager.GetRoot();
   if (!root) return;
+  // The font table holds the fonts of the window being painted.
+  if (!manager.GetFonts().empty()) {
+    QtFontTable::Clear();
+    for (const TFontInfo& font : manager.GetFonts()) QtFontTable::SetFont(font);
+  }
   QtPainter painter(qpainter, manager.GetDPI());
   root->DoPaint(painter, dirty);
   if (CControlUI* popup = manager.GetPopup()) {
