@@ -59,7 +59,7 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  if (!ChooseQtPlatform(screenshot->file.has_value())) return 1;
+  if (!ChooseQtPlatform(screenshot->Wanted())) return 1;
   QApplication application(argc, argv);
   halvorn::MessageQueue& queue = halvorn::MessageQueue::Main();
   dui::QtEventLoop loop(queue);
@@ -89,10 +89,22 @@ int main(int argc, char** argv) {
   window.CenterWindow();
   window.ShowWindow(true);
 
-  if (screenshot->file) {
+  if (screenshot->Wanted()) {
     QTimer::singleShot(screenshot->afterMs, [&] {
-      const bool saved = dui::RenderWindowToPng(window, *screenshot->file);
-      if (!saved) fprintf(stderr, "halvorn: %s could not be written\n", screenshot->file->c_str());
+      bool saved = true;
+      auto save = [&](dui::CWindowWnd& shown, const std::filesystem::path& png) {
+        if (dui::RenderWindowToPng(shown, png)) return;
+        fprintf(stderr, "halvorn: %s could not be written\n", png.c_str());
+        saved = false;
+      };
+      if (screenshot->file) save(window, *screenshot->file);
+      if (screenshot->allFolder) {
+        size_t index = 0;
+        for (dui::CWindowWnd* shown : dui::CWindowWnd::AllWindows()) {
+          if (!shown->IsWindowVisible()) continue;
+          save(*shown, *screenshot->allFolder / halvorn::app::ScreenshotFileName(index++, shown->GetTitle()));
+        }
+      }
       queue.Quit(saved ? 0 : 1);
     });
   }

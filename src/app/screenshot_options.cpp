@@ -19,6 +19,7 @@ bool Fail(std::string* error, std::string message) {
 std::optional<ScreenshotOptions> ParseScreenshotOptions(int argc, const char* const* argv, std::string* error) {
   constexpr std::string_view kFile = "--screenshot=";
   constexpr std::string_view kAfter = "--screenshot-after=";
+  constexpr std::string_view kAll = "--screenshot-all=";
   ScreenshotOptions options;
   bool delayGiven = false;
   for (int i = 1; i < argc; ++i) {
@@ -30,6 +31,13 @@ std::optional<ScreenshotOptions> ParseScreenshotOptions(int argc, const char* co
         return std::nullopt;
       }
       options.file = std::filesystem::path(std::string(file));
+    } else if (arg.starts_with(kAll)) {
+      const std::string_view folder = arg.substr(kAll.size());
+      if (folder.empty()) {
+        Fail(error, "--screenshot-all needs a folder");
+        return std::nullopt;
+      }
+      options.allFolder = std::filesystem::path(std::string(folder));
     } else if (arg.starts_with(kAfter)) {
       const std::string_view value = arg.substr(kAfter.size());
       int ms = -1;
@@ -44,11 +52,20 @@ std::optional<ScreenshotOptions> ParseScreenshotOptions(int argc, const char* co
       delayGiven = true;
     }
   }
-  if (delayGiven && !options.file) {
-    Fail(error, "--screenshot-after needs --screenshot=FILE.png");
+  if (delayGiven && !options.Wanted()) {
+    Fail(error, "--screenshot-after needs --screenshot=FILE.png or --screenshot-all=DIR");
     return std::nullopt;
   }
   return options;
+}
+
+std::string ScreenshotFileName(size_t index, std::string_view title) {
+  std::string name = "window-" + std::to_string(index) + "-";
+  for (char c : title) {
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+    name += plain ? c : '_';
+  }
+  return name + ".png";
 }
 
 }  // namespace halvorn::app

@@ -5,17 +5,26 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace halvorn::app {
 
 struct ScreenshotOptions {
   // Where the main window's PNG goes; nothing for a normal run.
   std::optional<std::filesystem::path> file;
+  // Where every open window's PNG goes (--screenshot-all=DIR).
+  std::optional<std::filesystem::path> allFolder;
   // How long the window runs before it is rendered.
   int afterMs = 0;
+
+  bool Wanted() const { return file || allFolder; }
 };
 
-// --screenshot=FILE.png and --screenshot-after=MS among the arguments; other
+// "window-<index>-<title>.png" with everything but letters, digits, '-' and
+// '_' in the title made '_', so that any title gives a plain file name.
+std::string ScreenshotFileName(size_t index, std::string_view title);
+
+// --screenshot=FILE.png, --screenshot-all=DIR and --screenshot-after=MS among the arguments; other
 // arguments are someone else's. Nothing (and *error says why) for a missing
 // file name, a delay that is not a whole number of milliseconds, or a delay
 // without a file.

@@ -39,6 +39,12 @@ CWindowWnd::~CWindowWnd() {
 
 void CWindowWnd::SetScreenSize(CDuiSize size) { g_screen = size; }
 
+std::vector<CWindowWnd*> CWindowWnd::AllWindows() {
+  std::vector<CWindowWnd*> windows;
+  for (const auto& [handle, window] : Windows()) windows.push_back(window);
+  return windows;
+}
+
 void CWindowWnd::SetBackend(IWindowBackend* backend) { g_backend = backend; }
 
 IWindowBackend* CWindowWnd::GetBackend() { return g_backend; }

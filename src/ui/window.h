@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/message_queue.h"
 #include "ui/paint_manager.h"
@@ -70,6 +71,8 @@ class CWindowWnd {
   // Centres on the parent window, or on the screen without one.
   void CenterWindow();
   static void SetScreenSize(CDuiSize size);
+  // Every window that exists now, oldest first.
+  static std::vector<CWindowWnd*> AllWindows();
   // Null: windows stay models (tests of the core).
   static void SetBackend(IWindowBackend* backend);
   static IWindowBackend* GetBackend();

@@ -43,6 +43,17 @@ TEST(ScreenshotOptions, ReadsFileAndDelay) {
   }
 }
 
+TEST(ScreenshotOptions, AllWindowsGoToAFolderUnderPlainNames) {
+  std::string error;
+  const auto options = Parse({"--screenshot-all=shots", "--screenshot-after=5"}, &error);
+  ASSERT_TRUE(options) << error;
+  EXPECT_FALSE(options->file);
+  EXPECT_EQ(options->allFolder->string(), "shots");
+  EXPECT_TRUE(options->Wanted());
+  EXPECT_EQ(ScreenshotFileName(0, "Halvorn X905-RGB   MECHANICAL"), "window-0-Halvorn_X905-RGB___MECHANICAL.png");
+  EXPECT_EQ(ScreenshotFileName(3, "../../etc/passwd"), "window-3-______etc_passwd.png");
+}
+
 TEST(ScreenshotOptions, RefusesWhatCannotBeMeant) {
   const std::vector<std::vector<const char*>> cases = {
       {"--screenshot="},
@@ -52,6 +63,7 @@ TEST(ScreenshotOptions, RefusesWhatCannotBeMeant) {
       {"--screenshot=a.png", "--screenshot-after=10ms"},
       {"--screenshot=a.png", "--screenshot-after=99999999999"},
       {"--screenshot-after=100"},  // a delay for no screenshot
+      {"--screenshot-all="},
   };
   for (const auto& args : cases) {
     std::string error;
@@ -86,6 +98,17 @@ TEST(ProgramScreenshot, MainWindowIsRenderedToPng) {
   EXPECT_EQ(image.pixel(400, 2), bar);
   EXPECT_EQ(image.pixel(400, 37), bar);
   EXPECT_NE(image.pixel(400, 45), bar);  // the body starts below the 40 px bar
+}
+
+TEST(ProgramScreenshot, EveryOpenWindowGoesToTheFolder) {
+  test::TempDir dir;
+  const std::string command =
+      "QT_QPA_PLATFORM=offscreen " HALVORN_PATH " --screenshot-all='" + dir.Path().string() + "' 2>/dev/null";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  const QImage image(QString::fromStdString(
+      (dir.Path() / "window-0-Halvorn_X905-RGB___MECHANICAL__GAMING__KEYBOARD.png").string()));
+  ASSERT_FALSE(image.isNull());
+  EXPECT_EQ(image.size(), QSize(800, 572));
 }
 
 TEST(ProgramScreenshot, UnwritablePngFails) {
