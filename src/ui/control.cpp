@@ -53,6 +53,13 @@ bool ParseAttributeInt(std::string_view value, int& out) {
   return true;
 }
 
+bool ParseAttributePositiveInt(std::string_view value, int& out) {
+  int parsed = 0;
+  if (!ParseAttributeInt(value, parsed) || parsed <= 0) return false;
+  out = parsed;
+  return true;
+}
+
 bool ParseAttributeBool(std::string_view value, bool& out) {
   value = Trim(value);
   if (IEquals(value, "true")) {

@@ -201,6 +201,7 @@ bool AttributeNameIs(std::string_view name, std::string_view candidate);
 
 // Helpers for attribute values; each returns false on a malformed value.
 bool ParseAttributeInt(std::string_view value, int& out);
+bool ParseAttributePositiveInt(std::string_view value, int& out);  // > 0
 bool ParseAttributeBool(std::string_view value, bool& out);
 bool ParseAttributeColour(std::string_view value, DuiColour& out);  // "#AARRGGBB" or "#RRGGBB"
 bool ParseAttributeRect(std::string_view value, CDuiRect& out);     // "l,t,r,b"

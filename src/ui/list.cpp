@@ -286,9 +286,8 @@ void CListUI::DoPaint(IPainter& painter, const CDuiRect& dirty) {
 }
 
 bool CListUI::SetAttribute(std::string_view name, std::string_view value) {
-  if (name == "itemheight") {
-    int height = 0;
-    if (!ParseAttributeInt(value, height) || height <= 0) return false;
+  if (int height = 0; name == "itemheight") {
+    if (!ParseAttributePositiveInt(value, height)) return false;
     SetItemHeight(height);
     return true;
   }
