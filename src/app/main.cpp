@@ -1,6 +1,7 @@
 // The desktop program: the main window on Qt, the main queue running the
 // loop. --screenshot renders the window to a PNG and quits instead.
 #include <QApplication>
+#include <QIcon>
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
@@ -14,6 +15,9 @@
 #include "platform/message_queue.h"
 #include "sim/simulation.h"
 #include "ui/qt/qt_event_loop.h"
+#include "ui/qt/qt_file_dialog.h"
+#include "ui/qt/qt_font_loader.h"
+#include "ui/qt/qt_painter.h"
 #include "ui/qt/qt_window_host.h"
 #include "ui/resource_manager.h"
 
@@ -64,9 +68,15 @@ int main(int argc, char** argv) {
   halvorn::MessageQueue& queue = halvorn::MessageQueue::Main();
   dui::QtEventLoop loop(queue);
   dui::QtWindowHost host;
+  dui::QtFileDialogs fileDialogs(host);
+  // Fonts first, so that the first paint already has them; removed again
+  // (in reverse order) whichever way main returns.
+  const dui::QtFontLoader fonts(ProgramFolder() / "Font");
+  dui::QtFontTable::SetFallbackFamilies(fonts.Families());
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
     const QRect area = screen->availableGeometry();
     dui::CWindowWnd::SetScreenSize({area.width(), area.height()});
+    dui::CPaintManagerUI::SetAllDPI(dui::ScreenLayoutDpi(*screen));
   }
 
   dui::CResourceManager& resources = dui::CResourceManager::GetInstance();
@@ -74,6 +84,10 @@ int main(int argc, char** argv) {
   if (!resources.LoadResource()) {
     fprintf(stderr, "halvorn: no skin index in %s\n", resources.GetResourcePath().c_str());
     return 1;
+  }
+  // Every window and the tray show the program's icon unless a layout names its own.
+  if (const auto icon = resources.ResolvePath("images/app_icon.png")) {
+    QApplication::setWindowIcon(QIcon(QString::fromStdString(icon->string())));
   }
   resources.SetLanguage("lang/en.xml");
   if (!resources.LoadLanguage()) fprintf(stderr, "halvorn: the language file could not be read\n");
@@ -83,9 +97,6 @@ int main(int argc, char** argv) {
     fprintf(stderr, "halvorn: the main window could not be built (HALVORN_DEBUG=1 says why)\n");
     return 1;
   }
-  window.SetOnMinimise([&] {
-    if (QWidget* widget = host.WidgetFor(window)) widget->showMinimized();
-  });
   window.CenterWindow();
   window.ShowWindow(true);
 

@@ -8,7 +8,6 @@ void MainWindow::OnClick(dui::TNotifyUI& msg) {
     SendMessage(dui::kWmSysCommand, dui::kScClose);
   } else if (name == "minbtn") {
     SendMessage(dui::kWmSysCommand, dui::kScMinimize);
-    if (onMinimise_) onMinimise_();
   }
 }
 

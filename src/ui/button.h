@@ -12,6 +12,7 @@ class CButtonUI : public CLabelUI {
  public:
   CButtonUI();
   std::string_view GetClass() const override { return "Button"; }
+  CursorShape GetCursor() const override { return CursorShape::kHand; }
 
   const std::string& GetNormalImage() const { return normalImage_; }
   void SetNormalImage(std::string image) { normalImage_ = std::move(image); Invalidate(); }

@@ -14,6 +14,7 @@ namespace dui {
 class CComboUI : public CContainerUI {
  public:
   std::string_view GetClass() const override { return "Combo"; }
+  CursorShape GetCursor() const override { return CursorShape::kHand; }
 
   // Only CListLabelElementUI items are taken (false otherwise; the caller
   // keeps the control).

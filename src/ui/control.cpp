@@ -42,6 +42,20 @@ bool ParseInts(std::string_view value, int* out, size_t count) {
 
 }  // namespace
 
+std::optional<CursorShape> ParseCursorName(std::string_view name) {
+  static constexpr std::pair<std::string_view, CursorShape> kNames[] = {
+      {"arrow", CursorShape::kArrow},       {"ibeam", CursorShape::kIBeam},       {"wait", CursorShape::kWait},
+      {"cross", CursorShape::kCross},       {"uparrow", CursorShape::kUpArrow},   {"size", CursorShape::kSize},
+      {"icon", CursorShape::kIcon},         {"sizenwse", CursorShape::kSizeNwse}, {"sizenesw", CursorShape::kSizeNesw},
+      {"sizewe", CursorShape::kSizeWe},     {"sizens", CursorShape::kSizeNs},     {"sizeall", CursorShape::kSizeAll},
+      {"no", CursorShape::kNo},             {"hand", CursorShape::kHand},
+  };
+  for (const auto& [text, shape] : kNames) {
+    if (IEquals(text, name)) return shape;
+  }
+  return std::nullopt;
+}
+
 bool AttributeNameIs(std::string_view name, std::string_view candidate) { return IEquals(name, candidate); }
 
 bool ParseAttributeInt(std::string_view value, int& out) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -37,6 +38,11 @@ inline CDuiSize Rounded(const CDPI& dpi, int radius = kRadius) {
   return {scaled, scaled};
 }
 }  // namespace look
+
+// The pointer's look over a control.
+enum class CursorShape { kArrow, kIBeam, kWait, kCross, kUpArrow, kSize, kIcon, kSizeNwse, kSizeNesw, kSizeWe, kSizeNs, kSizeAll, kNo, kHand };
+// "arrow", "ibeam", "hand", ... as layouts write them; nullopt for other names.
+std::optional<CursorShape> ParseCursorName(std::string_view name);
 
 class CControlUI {
  public:
@@ -84,6 +90,8 @@ class CControlUI {
   bool IsPushed() const { return pushed_; }
   // Whether a click or key may act on the control now.
   virtual bool Activate();
+  // The pointer's look while it is over the control.
+  virtual CursorShape GetCursor() const { return CursorShape::kArrow; }
 
   // --- look (drawn by the backend's painter)
   DuiColour GetBkColor() const { return bkColor_; }

@@ -20,6 +20,7 @@ class CEditUI : public CLabelUI {
  public:
   CEditUI();
   std::string_view GetClass() const override { return "Edit"; }
+  CursorShape GetCursor() const override { return CursorShape::kIBeam; }
 
   // By code: no notification; text beyond the character limit is cut.
   void SetText(std::string text) override;

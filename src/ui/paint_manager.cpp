@@ -76,8 +76,19 @@ void CPaintManagerUI::Invalidate(const CDuiRect& rect) {
   if (invalidateHandler_) invalidateHandler_();
 }
 
+unsigned CPaintManagerUI::SizeBoxEdgesAt(CDuiPoint point) const {
+  const CDuiRect box = dpi_.Scale(windowInfo_.sizeBox);
+  if (point.x < 0 || point.y < 0 || point.x >= clientSize_.cx || point.y >= clientSize_.cy) return 0;
+  unsigned edges = 0;
+  if (point.x < box.left) edges |= kEdgeLeft;
+  if (point.x >= clientSize_.cx - box.right) edges |= kEdgeRight;
+  if (point.y < box.top) edges |= kEdgeTop;
+  if (point.y >= clientSize_.cy - box.bottom) edges |= kEdgeBottom;
+  return edges;
+}
+
 bool CPaintManagerUI::IsInCaption(CDuiPoint point) const {
-  const CDuiRect caption = dpi_.Scale(caption_);
+  const CDuiRect caption = dpi_.Scale(windowInfo_.caption);
   if (caption.bottom <= caption.top) return false;
   return point.x >= caption.left && point.x < clientSize_.cx - caption.right && point.y >= caption.top &&
          point.y < caption.bottom;

@@ -49,13 +49,19 @@ class CPaintManagerUI {
   // instead of looking after every event.
   void SetInvalidateHandler(std::function<void()> handler) { invalidateHandler_ = std::move(handler); }
 
-  // The layout's caption area as written (96 DPI): left and right are
-  // insets from the window's sides, top and bottom from its top edge.
-  // Dragging there moves the window.
-  void SetCaptionRect(const CDuiRect& caption) { caption_ = caption; }
-  const CDuiRect& GetCaptionRect() const { return caption_; }
+  // What the layout's <Window> says (sizes at 96 DPI). The caption area:
+  // left and right are insets from the window's sides, top and bottom from
+  // its top edge; dragging there moves the window.
+  void SetWindowInfo(TWindowInfo info) { windowInfo_ = std::move(info); }
+  const TWindowInfo& GetWindowInfo() const { return windowInfo_; }
+  void SetCaptionRect(const CDuiRect& caption) { windowInfo_.caption = caption; }
+  const CDuiRect& GetCaptionRect() const { return windowInfo_.caption; }
   // Whether the point (window pixels) lies in the scaled caption area.
   bool IsInCaption(CDuiPoint point) const;
+  // Which resizing borders (the scaled size box) the point lies in: a mask
+  // of kEdgeLeft ... kEdgeBottom, 0 outside them.
+  unsigned SizeBoxEdgesAt(CDuiPoint point) const;
+  static constexpr unsigned kEdgeLeft = 1, kEdgeTop = 2, kEdgeRight = 4, kEdgeBottom = 8;
 
   CControlUI* FindControl(std::string_view name) const;
   CControlUI* FindControl(CDuiPoint point) const;
@@ -144,7 +150,7 @@ class CPaintManagerUI {
   bool layoutNeeded_ = true;
   CDuiRect invalid_;
   std::function<void()> invalidateHandler_;
-  CDuiRect caption_;
+  TWindowInfo windowInfo_;
   CDPI dpi_;
   std::vector<TFontInfo> fonts_;
   std::vector<INotifyUI*> notifiers_;

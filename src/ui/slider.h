@@ -15,6 +15,7 @@ namespace dui {
 class CSliderUI : public CProgressUI {
  public:
   std::string_view GetClass() const override { return "Slider"; }
+  CursorShape GetCursor() const override { return CursorShape::kHand; }
 
   int GetChangeStep() const { return step_; }
   void SetChangeStep(int step) { step_ = std::max(step, 1); }

@@ -105,6 +105,11 @@ void CWindowWnd::Destroy() {
   OnFinalMessage(window);
 }
 
+void CWindowWnd::NoteWindowState(bool minimized, bool maximized) {
+  minimized_ = minimized;
+  maximized_ = maximized;
+}
+
 void CWindowWnd::CenterWindow() {
   CDuiRect area{0, 0, g_screen.cx, g_screen.cy};
   if (auto parent = Windows().find(parent_); parent != Windows().end()) {
@@ -163,8 +168,17 @@ LParam WindowImplBase::OnSysCommand(WParam command, bool& handled) {
     case kScMinimize:
       minimized_ = true;
       break;
-    case kScRestore:
+    case kScMaximize:
       minimized_ = false;
+      maximized_ = true;
+      break;
+    case kScRestore:
+      // From the taskbar back to what it was; from maximised to normal.
+      if (minimized_) {
+        minimized_ = false;
+      } else {
+        maximized_ = false;
+      }
       break;
     case kScClose:
       Close();
@@ -172,6 +186,7 @@ LParam WindowImplBase::OnSysCommand(WParam command, bool& handled) {
     default:
       handled = false;
   }
+  if (handled && command != kScClose && GetHWND() && g_backend) g_backend->OnWindowStateChanged(*this);
   return 0;
 }
 
@@ -188,7 +203,7 @@ bool WindowImplBase::OnCreate() {
   m_pm.AttachDialog(root);
   m_pm.SetFonts(builder.GetFonts());
   m_pm.AddNotifier(this);
-  m_pm.SetCaptionRect(builder.GetWindowInfo().caption);
+  m_pm.SetWindowInfo(builder.GetWindowInfo());
   if (rect_.IsEmpty()) {  // the layout says how big the window is
     const CDuiSize size = m_pm.GetDPI().Scale(builder.GetWindowInfo().size);
     rect_ = {rect_.left, rect_.top, rect_.left + size.cx, rect_.top + size.cy};

@@ -45,6 +45,8 @@ class IWindowBackend {
   virtual void OnWindowModal(CWindowWnd& window, bool modal) = 0;
   // The window is destroyed or its object goes away: forget it.
   virtual void OnWindowGone(CWindowWnd& window) = 0;
+  // Minimised, maximised or restored by a system command.
+  virtual void OnWindowStateChanged(CWindowWnd& window) = 0;
 };
 
 class CWindowWnd {
@@ -64,6 +66,10 @@ class CWindowWnd {
   void ShowWindow(bool show = true);
   bool IsWindowVisible() const { return visible_; }
   bool IsMinimized() const { return minimized_; }
+  bool IsMaximized() const { return maximized_; }
+  // The desktop changed the state itself (the user minimised the window
+  // from the taskbar, say): the model follows without telling the backend.
+  void NoteWindowState(bool minimized, bool maximized);
   // Shows the window and runs a nested loop until Close; returns its result.
   LParam ShowModal();
   // Ends a modal loop with the result, then destroys the window.
@@ -96,6 +102,7 @@ class CWindowWnd {
 
   CDuiRect rect_;
   bool minimized_ = false;
+  bool maximized_ = false;  // kept while minimised: restoring goes back to it
 
  private:
   halvorn::MessageQueue* queue_ = nullptr;

@@ -105,6 +105,14 @@ TEST_F(Windows, SystemCommandsAndSizeChanges) {
   EXPECT_TRUE(window.IsMinimized());
   window.SendMessage(kWmSysCommand, kScRestore);
   EXPECT_FALSE(window.IsMinimized());
+  // Restoring from the taskbar goes back to maximised; restoring again, to normal.
+  window.SendMessage(kWmSysCommand, kScMaximize);
+  window.SendMessage(kWmSysCommand, kScMinimize);
+  window.SendMessage(kWmSysCommand, kScRestore);
+  EXPECT_TRUE(window.IsMaximized());
+  EXPECT_FALSE(window.IsMinimized());
+  window.SendMessage(kWmSysCommand, kScRestore);
+  EXPECT_FALSE(window.IsMaximized());
   window.SetWindowRect({0, 0, 600, 450});
   EXPECT_EQ(window.GetPaintManager().GetClientSize(), (CDuiSize{600, 450}));
   window.SendMessage(kWmSysCommand, kScClose);

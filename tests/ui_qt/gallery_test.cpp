@@ -3,7 +3,12 @@
 // gallery-96.png and gallery-144.png for a look by eye.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QImage>
+#include <QMouseEvent>
+#include <algorithm>
+#include <string>
+#include <vector>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -13,6 +18,7 @@
 #include "qt_test_app.h"
 #include "ui/combo.h"
 #include "ui/list.h"
+#include "ui/slider.h"
 #include "ui/qt/qt_event_loop.h"
 #include "ui/qt/qt_window_host.h"
 #include "ui/window.h"
@@ -26,6 +32,16 @@ constexpr QRgb kTextPrimary = 0xFFE8EAF0;
 constexpr QRgb kTextDisabled = 0xFF5A6072;
 
 class GalleryWindow : public WindowImplBase {
+ public:
+  // "type:control" of every notification but the focus, timer and init ones.
+  std::vector<std::string> notes;
+  void Notify(TNotifyUI& msg) override {
+    for (const char* quiet : {kNotifySetFocus, kNotifyKillFocus, kNotifyTimer, kNotifyWindowInit}) {
+      if (msg.type == quiet) return;
+    }
+    notes.push_back(msg.type + ":" + msg.sender->GetName());
+  }
+
  protected:
   std::string GetSkinFile() override {
     std::ifstream file(GALLERY_XML);
@@ -137,6 +153,80 @@ TEST_P(GalleryTest, ProgressFillEndsAtItsFraction) {
   EXPECT_EQ(image.pixel(end - 1, y), kAccent);
   EXPECT_EQ(image.pixel(end + 1, y), kRaised);
   EXPECT_EQ(image.pixel(Px(212), y), kRaised);
+}
+
+// The same gallery shown, and used with the mouse the way a person would.
+class GalleryUse : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    test::TestApp();
+    ASSERT_TRUE(window_.Create(0, "gallery", {}, &queue_));
+    window_.ShowWindow(true);
+    widget_ = host_.WidgetFor(window_);
+    ASSERT_TRUE(widget_);
+    window_.GetPaintManager().UpdateLayout();
+  }
+  void Mouse(QEvent::Type type, QPoint at) {
+    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent event(type, QPointF(at), widget_->mapToGlobal(QPointF(at)),
+                      type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget_, &event);
+    queue_.ProcessPending();  // deferred notifications
+  }
+  void Click(QPoint at) {
+    Mouse(QEvent::MouseMove, at);
+    Mouse(QEvent::MouseButtonPress, at);
+    Mouse(QEvent::MouseButtonRelease, at);
+  }
+  bool Noted(const std::string& note) const {
+    return std::find(window_.notes.begin(), window_.notes.end(), note) != window_.notes.end();
+  }
+
+  halvorn::MessageQueue queue_;
+  QtEventLoop loop_{queue_};
+  QtWindowHost host_;
+  GalleryWindow window_;
+  QWidget* widget_ = nullptr;
+};
+
+TEST_F(GalleryUse, ChoosingAComboItemFromItsDropDown) {
+  auto* combo = dynamic_cast<CComboUI*>(window_.GetPaintManager().FindControl("combo"));
+  ASSERT_TRUE(combo);
+  Click({300, 174});
+  ASSERT_EQ(window_.GetPaintManager().GetPopup(), combo);
+  // The drop-down is drawn over the window below the combo.
+  const CDuiRect drop = window_.GetPaintManager().GetPopupRect();
+  const QImage shown = widget_->grab().toImage();
+  EXPECT_NE(shown.pixel(drop.left + 4, drop.top + 42), 0xFF12141Au);
+  Click({drop.left + 20, drop.top + 28 + 14});  // the second row
+  EXPECT_EQ(combo->GetCurSel(), 1);
+  EXPECT_EQ(window_.GetPaintManager().GetPopup(), nullptr);
+  EXPECT_TRUE(Noted("itemselect:combo"));
+}
+
+TEST_F(GalleryUse, DraggingTheSliderThumb) {
+  auto* slider = dynamic_cast<CSliderUI*>(window_.GetPaintManager().FindControl("slider"));
+  ASSERT_TRUE(slider);
+  // 25 of 0..100 on a 200 px track with a 14 px thumb: its centre is near x 70.
+  Mouse(QEvent::MouseMove, {70, 206});
+  Mouse(QEvent::MouseButtonPress, {70, 206});
+  Mouse(QEvent::MouseMove, {120, 206});
+  EXPECT_TRUE(Noted("movevaluechanged:slider"));
+  EXPECT_FALSE(Noted("valuechanged:slider"));
+  Mouse(QEvent::MouseMove, {400, 210});  // past the end: held at the maximum
+  Mouse(QEvent::MouseButtonRelease, {400, 210});
+  EXPECT_EQ(slider->GetValue(), 100);
+  EXPECT_TRUE(Noted("valuechanged:slider"));
+}
+
+TEST_F(GalleryUse, PickingAColourAndAListRow) {
+  auto* list = dynamic_cast<CListUI*>(window_.GetPaintManager().FindControl("list"));
+  ASSERT_TRUE(list);
+  Click({300, 16 + 28 * 2 + 10});
+  EXPECT_EQ(list->GetCurSel(), 2);
+  EXPECT_TRUE(Noted("itemselect:list"));
+  Click({240, 220});  // saturated, bright: the top-left of the hue field
+  EXPECT_TRUE(Noted("colorchanged:palette"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Dpi, GalleryTest, ::testing::Values(96, 144),

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QTest>
 #include <memory>
@@ -27,11 +28,13 @@ class EditWindow : public WindowImplBase {
 
  protected:
   std::string GetSkinFile() override {
-    return R"(<Window size="240,120">
+    return R"(<Window size="240,130">
+      <Font id="1" name="DejaVu Sans" size="20"/>
       <VerticalLayout>
         <Edit name="name" height="30" text="old" maxchar="6"/>
-        <Edit name="number" height="30" numberonly="true" minvalue="1" maxvalue="500"/>
+        <Edit name="number" height="30" numberonly="true" minvalue="1" maxvalue="500" align="right" font="1"/>
         <Edit name="pin" height="30" password="true"/>
+        <Edit name="note" height="0"/>
       </VerticalLayout>
     </Window>)";
   }
@@ -67,19 +70,25 @@ TEST_F(QtLineEditTest, LineEditTakesTheEditsPlaceAndSettings) {
     const char* edit;
     QLineEdit::EchoMode echo;
     bool digitsOnly;
-    int maxLength;
+    Qt::Alignment align;
+    int fontPixels;
   };
-  for (const Case& c : {Case{"name", QLineEdit::Normal, false, 6}, Case{"number", QLineEdit::Normal, true, 255},
-                        Case{"pin", QLineEdit::Password, false, 255}}) {
+  for (const Case& c : {Case{"name", QLineEdit::Normal, false, Qt::AlignLeft, 14},
+                        Case{"number", QLineEdit::Normal, true, Qt::AlignRight, 20},
+                        Case{"pin", QLineEdit::Password, false, Qt::AlignLeft, 14}}) {
     SCOPED_TRACE(c.edit);
     QLineEdit* line = Focus(c.edit);
     ASSERT_TRUE(line);
+    // Inside the edit, leaving its focus border and text padding visible.
     const CDuiRect& pos = edit_->GetPos();
-    EXPECT_EQ(line->geometry(), QRect(pos.left, pos.top, pos.GetWidth(), pos.GetHeight()));
+    const QRect inside(pos.left + 1, pos.top + 1, pos.GetWidth() - 2, pos.GetHeight() - 2);
+    EXPECT_TRUE(inside.contains(line->geometry())) << line->geometry().x() << "," << line->geometry().y();
+    EXPECT_EQ(line->geometry().height(), inside.height());
     EXPECT_EQ(line->text().toStdString(), edit_->GetText());
     EXPECT_EQ(line->echoMode(), c.echo);
     EXPECT_EQ(line->validator() != nullptr, c.digitsOnly);
-    EXPECT_EQ(line->maxLength(), c.maxLength);
+    EXPECT_EQ(line->alignment() & Qt::AlignHorizontal_Mask, c.align);
+    EXPECT_EQ(line->font().pixelSize(), c.fontPixels);
   }
   window_.GetPaintManager().SetFocus(nullptr);
   EXPECT_FALSE(host_.WidgetFor(window_)->findChild<QLineEdit*>()->isVisible());
@@ -101,6 +110,32 @@ TEST_F(QtLineEditTest, ReturnCommitsTheTypedText) {
   // Losing the focus reports only what changed since.
   window_.GetPaintManager().SetFocus(nullptr);
   EXPECT_EQ(window_.notes.size(), 2u);
+  EXPECT_FALSE(line->isVisible());
+}
+
+TEST_F(QtLineEditTest, TheLimitCountsCharactersNotUtf16Units) {
+  QLineEdit* line = Focus("name");
+  ASSERT_TRUE(line);
+  line->setText({});
+  // Six characters of which four take two UTF-16 units each; the seventh goes.
+  QInputMethodEvent typed;
+  typed.setCommitString(QString::fromUtf8("a\U0001F600\U0001F600b\U0001F600\U0001F600c"));
+  QApplication::sendEvent(line, &typed);
+  EXPECT_EQ(edit_->GetText(), "a\U0001F600\U0001F600b\U0001F600\U0001F600");
+  EXPECT_EQ(line->text().toStdString(), edit_->GetText());
+}
+
+TEST_F(QtLineEditTest, TheLineEditFollowsItsEditThroughLayoutChanges) {
+  QLineEdit* line = Focus("number");
+  ASSERT_TRUE(line);
+  const int top = line->geometry().top();
+  // The edit above grows: the focused edit moves down and its line edit with it.
+  window_.GetPaintManager().FindControl("name")->SetFixedHeight(60);
+  host_.WidgetFor(window_)->repaint();
+  EXPECT_EQ(line->geometry().top(), top + 30);
+  // Hidden, it gives up the native line edit.
+  edit_->SetVisible(false);
+  host_.WidgetFor(window_)->repaint();
   EXPECT_FALSE(line->isVisible());
 }
 

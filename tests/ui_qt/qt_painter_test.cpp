@@ -182,6 +182,40 @@ TEST_F(QtPainterTest, NineSliceKeepsCornersAndScalesThemWithDpi) {
   }
 }
 
+TEST_F(QtPainterTest, HighDpiVariantReplacesTheImageWithItsSourceRectScaled) {
+  SaveHalves();
+  // The 144-DPI variant: 6x6, left half green, right half white.
+  QImage variant(6, 6, QImage::Format_ARGB32);
+  variant.fill(kGreen);
+  for (int y = 0; y < 6; ++y) {
+    for (int x = 3; x < 6; ++x) variant.setPixel(x, y, kWhite);
+  }
+  SaveImage("halves@144.png", variant);
+  struct Case {
+    int dpi;
+    qreal deviceScale;  // the screen's own scaling
+    QRgb right;         // the right half, chosen by source='2,0,4,4'
+  };
+  for (const Case& c : {Case{96, 1.0, kBlue}, Case{144, 1.0, kWhite}, Case{96, 1.5, kWhite}, Case{120, 1.0, kBlue}}) {
+    SCOPED_TRACE(testing::Message() << c.dpi << " DPI x" << c.deviceScale);
+    Begin(c.dpi);
+    End();
+    canvas_.setDevicePixelRatio(c.deviceScale);
+    qpainter_ = std::make_unique<QPainter>(&canvas_);
+    CDPI scale;
+    scale.SetDPI(c.dpi);
+    painter_ = std::make_unique<QtPainter>(*qpainter_, scale);
+    EXPECT_TRUE(painter_->DrawImage({0, 0, 20, 20}, "file='halves.png' source='2,0,4,4'"));
+    EXPECT_EQ(At(10, 10), c.right);
+  }
+  // Without a variant the 96-DPI image serves every DPI.
+  SaveFrame();
+  Begin(144);
+  EXPECT_TRUE(painter_->DrawImage({0, 0, 40, 40}, "file='frame.png' corner='4,4,4,4'"));
+  EXPECT_EQ(At(5, 20), kGreen);
+  EXPECT_EQ(At(6, 20), kWhite);
+}
+
 TEST_F(QtPainterTest, MissingOrCorruptImageDrawsNothingAndIsReportedOncePerFile) {
   std::ofstream(skin_.Path() / "corrupt.png") << "\x89PNG but not really";
   halvorn::DebugCapture capture;

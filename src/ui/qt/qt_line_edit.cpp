@@ -5,6 +5,8 @@
 #include <QRegularExpressionValidator>
 #include <algorithm>
 
+#include "ui/qt/qt_painter.h"
+
 namespace dui {
 
 QtLineEditOverlay* QtLineEditOverlay::Attach(QWidget* host, CPaintManagerUI& manager) {
@@ -25,6 +27,14 @@ QtLineEditOverlay::QtLineEditOverlay(QWidget* host, CPaintManagerUI& manager)
     edit->SetText(text.toStdString());
     edit->SetSel(true);
     syncing_ = false;
+    // The edit keeps at most its limit in characters (not UTF-16 units):
+    // what it cut goes from the line edit too.
+    const QString kept = QString::fromStdString(edit->GetText());
+    if (kept != text) {
+      const int cursor = std::min<int>(line_->cursorPosition(), kept.size());
+      line_->setText(kept);
+      line_->setCursorPosition(cursor);
+    }
   });
 }
 
@@ -64,10 +74,7 @@ void QtLineEditOverlay::Notify(TNotifyUI& msg) {
 void QtLineEditOverlay::Begin(CEditUI& edit) {
   edit_ = &edit;
   original_ = committed_ = edit.GetText();
-  const CDuiRect& pos = edit.GetPos();
-  line_->setGeometry(pos.left, pos.top, std::max(pos.GetWidth(), 1), std::max(pos.GetHeight(), 1));
-  // The edit counts characters, QLineEdit UTF-16 units: only the odd emoji differs.
-  line_->setMaxLength(edit.GetMaxChar() > 0 ? edit.GetMaxChar() : 32767);
+  FollowEdit();
   line_->setEchoMode(edit.IsPasswordMode() ? QLineEdit::Password : QLineEdit::Normal);
   line_->setReadOnly(edit.IsReadOnly());
   line_->setValidator(edit.IsNumberOnly() ? digits_ : nullptr);
@@ -75,6 +82,37 @@ void QtLineEditOverlay::Begin(CEditUI& edit) {
   line_->show();
   line_->raise();
   line_->setFocus(Qt::OtherFocusReason);
+}
+
+void QtLineEditOverlay::FollowEdit() {
+  CEditUI* edit = Edit();
+  if (!edit) return;
+  if (!edit->IsReallyVisible()) {
+    End();
+    return;
+  }
+  // Inside the edit's accent border, from its text padding on.
+  const CDPI& dpi = manager_->GetDPI();
+  const CDuiRect& pos = edit->GetPos();
+  const CDuiRect padding = dpi.Scale(edit->GetTextPadding());
+  const int border = dpi.Scale(1);
+  const QRect area(pos.left + std::max(padding.left, border), pos.top + border,
+                   pos.GetWidth() - std::max(padding.left, border) - std::max(padding.right, border),
+                   pos.GetHeight() - 2 * border);
+  if (line_->geometry() != area) line_->setGeometry(area.width() > 0 && area.height() > 0 ? area : QRect(pos.left, pos.top, 1, 1));
+  const QFont font = QtFontTable::Get(edit->GetFont(), dpi);
+  if (line_->font() != font) line_->setFont(font);
+  const Qt::Alignment align = edit->GetAlign() == TextHAlign::kRight    ? Qt::AlignRight
+                              : edit->GetAlign() == TextHAlign::kCenter ? Qt::AlignHCenter
+                                                                        : Qt::AlignLeft;
+  if (line_->alignment() != (align | Qt::AlignVCenter)) line_->setAlignment(align | Qt::AlignVCenter);
+  const QColor text = QColor::fromRgba(edit->GetTextColor() >> 24 ? edit->GetTextColor() : look::kTextPrimary);
+  const QColor background = QColor::fromRgba(edit->GetBkColor() >> 24 ? edit->GetBkColor() : look::kRaised);
+  const QString style = QStringLiteral("QLineEdit{border:none;padding:0;background:%1;color:%2;"
+                                       "selection-background-color:%3;selection-color:%4}")
+                            .arg(background.name(QColor::HexArgb), text.name(QColor::HexArgb),
+                                 QColor::fromRgba(look::kAccent).name(), QColor::fromRgba(look::kTextPrimary).name());
+  if (line_->styleSheet() != style) line_->setStyleSheet(style);
 }
 
 void QtLineEditOverlay::End() {

@@ -32,6 +32,9 @@ class QtLineEditOverlay : public QObject, public INotifyUI {
   CEditUI* Edit() const;
 
   void Notify(TNotifyUI& msg) override;
+  // Places the line edit over its edit again (the layout may have moved it)
+  // with the edit's font and colours; hides it when the edit is hidden.
+  void FollowEdit();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

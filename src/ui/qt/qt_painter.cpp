@@ -5,6 +5,8 @@
 #include <QPainterPath>
 #include <QPen>
 #include <algorithm>
+#include <cmath>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <tuple>
@@ -30,25 +32,27 @@ std::map<int, TFontInfo>& Fonts() {
   return fonts;
 }
 
+constexpr int kHighDpi = 144;
+
 struct CacheKey {
   std::string file;
-  int dpi;
+  int dpi;  // 96 or kHighDpi: which variant
   DuiColour mask;
   auto operator<=>(const CacheKey&) const = default;
 };
 
-std::map<CacheKey, QImage>& Images() {
-  static std::map<CacheKey, QImage> images;
+std::map<CacheKey, QtImageCache::Image>& Images() {
+  static std::map<CacheKey, QtImageCache::Image> images;
   return images;
 }
 
-QImage LoadImage(const std::string& name) {
-  const auto path = CResourceManager::GetInstance().ResolvePath(name);
-  if (!path) {
-    halvorn::DebugPrintf("image %s: not found in the skin", name.c_str());
-    return {};
-  }
-  QImageReader reader(QString::fromStdString(path->string()));
+// "images/close@144.png" for "images/close.png".
+std::filesystem::path HighDpiVariant(const std::filesystem::path& path) {
+  return path.parent_path() / (path.stem().string() + "@144" + path.extension().string());
+}
+
+QImage ReadImage(const std::string& name, const std::filesystem::path& path) {
+  QImageReader reader(QString::fromStdString(path.string()));
   const QSize size = reader.size();
   if (size.isValid() && (size.width() > kMaxImageSide || size.height() > kMaxImageSide)) {
     halvorn::DebugPrintf("image %s: %dx%d is too large", name.c_str(), size.width(), size.height());
@@ -61,6 +65,29 @@ QImage LoadImage(const std::string& name) {
     return {};
   }
   return image.convertToFormat(QImage::Format_ARGB32);
+}
+
+QtImageCache::Image LoadImage(const std::string& name, int dpi) {
+  const auto path = CResourceManager::GetInstance().ResolvePath(name);
+  if (!path) {
+    halvorn::DebugPrintf("image %s: not found in the skin", name.c_str());
+    return {};
+  }
+  if (dpi >= kHighDpi) {
+    std::error_code error;
+    const std::filesystem::path variant = HighDpiVariant(*path);
+    if (std::filesystem::is_regular_file(variant, error)) {
+      QImage image = ReadImage(variant.filename().string(), variant);
+      if (!image.isNull()) return {std::move(image), kHighDpi / 96.0};
+    }
+  }
+  return {ReadImage(name, *path), 1.0};
+}
+
+// The rectangle of a 96-DPI picture in an image with scale pixels per pixel.
+QRect ScaleSource(const CDuiRect& rect, double scale) {
+  return QRect(QPoint(qRound(rect.left * scale), qRound(rect.top * scale)),
+               QPoint(qRound(rect.right * scale) - 1, qRound(rect.bottom * scale) - 1));
 }
 
 // Source and destination sizes of the nine-slice borders, shrunk in
@@ -78,6 +105,15 @@ void QtFontTable::SetFont(const TFontInfo& font) { Fonts()[font.id] = font; }
 
 void QtFontTable::Clear() { Fonts().clear(); }
 
+namespace {
+QStringList& FallbackFamilies() {
+  static QStringList families;
+  return families;
+}
+}  // namespace
+
+void QtFontTable::SetFallbackFamilies(QStringList families) { FallbackFamilies() = std::move(families); }
+
 QFont QtFontTable::Get(int index, const CDPI& dpi) {
   const TFontInfo* info = nullptr;
   if (auto found = Fonts().find(index); index >= 0 && found != Fonts().end()) {
@@ -88,28 +124,30 @@ QFont QtFontTable::Get(int index, const CDPI& dpi) {
     }
   }
   QFont font;
+  QStringList families = FallbackFamilies();
+  families << QStringLiteral("sans-serif");
   if (info) {
-    font.setFamilies({QString::fromStdString(info->name), QStringLiteral("sans-serif")});
+    families.prepend(QString::fromStdString(info->name));
     font.setPixelSize(std::max(dpi.Scale(info->size), 1));
     font.setBold(info->bold);
     font.setItalic(info->italic);
     font.setUnderline(info->underline);
   } else {
-    font.setFamilies({QStringLiteral("DejaVu Sans"), QStringLiteral("sans-serif")});
     font.setPixelSize(dpi.Scale(kDefaultFontPx));
   }
+  font.setFamilies(families);
   return font;
 }
 
-QImage QtImageCache::Get(const std::string& file, int dpi, std::optional<DuiColour> mask) {
-  // Images are not picked by DPI yet; the DPI is in the key already so that
-  // a variant per DPI can come without touching the callers.
+QtImageCache::Image QtImageCache::Get(const std::string& file, int dpi, std::optional<DuiColour> mask) {
+  dpi = dpi >= kHighDpi ? kHighDpi : 96;
   const DuiColour maskKey = mask ? *mask : 0;
   auto& images = Images();
   if (auto found = images.find({file, dpi, maskKey}); found != images.end()) return found->second;
-  QImage image;
+  Image loaded;
   if (mask) {
-    image = Get(file, dpi, std::nullopt);  // the unmasked image, loaded and reported once
+    loaded = Get(file, dpi, std::nullopt);  // the unmasked image, loaded and reported once
+    QImage& image = loaded.image;
     if (!image.isNull()) {
       const QRgb key = *mask & 0x00FFFFFFu;
       for (int y = 0; y < image.height(); ++y) {
@@ -120,10 +158,10 @@ QImage QtImageCache::Get(const std::string& file, int dpi, std::optional<DuiColo
       }
     }
   } else {
-    image = LoadImage(file);
+    loaded = LoadImage(file, dpi);
   }
-  images.emplace(CacheKey{file, dpi, maskKey}, image);
-  return image;
+  images.emplace(CacheKey{file, dpi, maskKey}, loaded);
+  return loaded;
 }
 
 void QtImageCache::Clear() { Images().clear(); }
@@ -193,11 +231,14 @@ bool QtPainter::DrawImage(const CDuiRect& rect, std::string_view description) {
     }
     return false;
   }
-  const QImage image = QtImageCache::Get(parsed->file, dpi_.GetDPI(), parsed->mask);
+  // The pixels the image lands on: the window's DPI times the screen's own scaling.
+  const double deviceScale = painter_.device() ? painter_.device()->devicePixelRatioF() : 1.0;
+  const auto [image, scale] =
+      QtImageCache::Get(parsed->file, qRound(dpi_.GetDPI() * deviceScale), parsed->mask);
   if (image.isNull() || parsed->fade == 0) return false;
 
   QRect source = image.rect();
-  if (parsed->source) source = source.intersected(ToQRect(*parsed->source));
+  if (parsed->source) source = source.intersected(ScaleSource(*parsed->source, scale));
   QRect dest = ToQRect(rect);
   if (parsed->dest) {
     const CDuiRect scaled = dpi_.Scale(*parsed->dest).Offset(rect.left, rect.top);
@@ -214,10 +255,12 @@ bool QtPainter::DrawImage(const CDuiRect& rect, std::string_view description) {
   } else {
     // Nine-slice: the corners keep their size (scaled by DPI), the edges
     // stretch along one axis and the middle along both.
-    int sl = corner.left, sr = corner.right, st = corner.top, sb = corner.bottom;
+    auto inImage = [scale](int length) { return static_cast<int>(std::lround(length * scale)); };
+    int sl = inImage(corner.left), sr = inImage(corner.right), st = inImage(corner.top), sb = inImage(corner.bottom);
     FitCorners(sl, sr, source.width());
     FitCorners(st, sb, source.height());
-    int dl = dpi_.Scale(sl), dr = dpi_.Scale(sr), dt = dpi_.Scale(st), db = dpi_.Scale(sb);
+    auto onScreen = [&](int length) { return dpi_.Scale(static_cast<int>(std::lround(length / scale))); };
+    int dl = onScreen(sl), dr = onScreen(sr), dt = onScreen(st), db = onScreen(sb);
     FitCorners(dl, dr, dest.width());
     FitCorners(dt, db, dest.height());
     const int sx[4] = {source.left(), source.left() + sl, source.right() + 1 - sr, source.right() + 1};

@@ -5,6 +5,7 @@
 
 #include <QFont>
 #include <QImage>
+#include <QStringList>
 #include <QPainter>
 #include <optional>
 #include <string>
@@ -22,15 +23,24 @@ class QtFontTable {
   static void SetFont(const TFontInfo& font);
   static void Clear();
   static QFont Get(int index, const CDPI& dpi);
+  // Families tried after a font's own for characters it lacks (the
+  // program's loaded fonts: Latin, then Thai, Chinese and Korean faces).
+  static void SetFallbackFamilies(QStringList families);
 };
 
 // Decoded images by file and DPI. A file that cannot be read is remembered
 // too, so that it is reported once and not read again on every paint.
+// At 144 DPI and above, "name@144.png" beside "name.png" is drawn in its
+// place when it exists: the same picture with 1.5 times the pixels.
 class QtImageCache {
  public:
+  struct Image {
+    QImage image;        // null when missing or corrupt
+    double scale = 1.0;  // its pixels per 96-DPI pixel
+  };
   // The image for a file name or resource name resolved in the skin folder,
-  // with mask pixels made transparent; a null image when missing or corrupt.
-  static QImage Get(const std::string& file, int dpi, std::optional<DuiColour> mask);
+  // for drawing at the DPI, with mask pixels made transparent.
+  static Image Get(const std::string& file, int dpi, std::optional<DuiColour> mask);
   // After a skin change.
   static void Clear();
 };

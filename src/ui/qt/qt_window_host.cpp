@@ -2,6 +2,11 @@
 
 #include <QApplication>
 #include <QFocusEvent>
+#include <QHelpEvent>
+#include <QIcon>
+#include <QPainterPath>
+#include <QScreen>
+#include <QToolTip>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -12,14 +17,18 @@
 #include <QWindow>
 #include <QCloseEvent>
 #include <QResizeEvent>
+#include <QMoveEvent>
 #include <algorithm>
 #include <array>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 
 #include "platform/debug_output.h"
 #include "ui/qt/qt_line_edit.h"
 #include "ui/qt/qt_painter.h"
+#include "ui/resource_manager.h"
 
 namespace dui {
 namespace {
@@ -29,10 +38,25 @@ CPaintManagerUI* ManagerOf(CWindowWnd* window) {
   return impl ? &impl->GetPaintManager() : nullptr;
 }
 
-// Root, then the popup layer (an open combo list) over everything.
-void PaintTree(CPaintManagerUI& manager, QPainter& qpainter, const CDuiRect& dirty) {
+// The window's corner rounding in pixels; none while it fills the screen.
+QSizeF CornerRadii(const CPaintManagerUI& manager, bool maximized) {
+  const CDuiSize round = manager.GetDPI().Scale(manager.GetWindowInfo().roundCorner);
+  if (maximized || (round.cx <= 0 && round.cy <= 0)) return {};
+  return {round.cx / 2.0, round.cy / 2.0};
+}
+
+// Root, then the popup layer (an open combo list) over everything; outside
+// the rounded corners nothing is drawn.
+void PaintTree(CPaintManagerUI& manager, QPainter& qpainter, const CDuiRect& dirty, QSizeF corners) {
   CControlUI* root = manager.GetRoot();
   if (!root) return;
+  if (!corners.isEmpty()) {
+    const CDuiSize size = manager.GetClientSize();
+    QPainterPath outline;
+    outline.addRoundedRect(QRectF(0, 0, size.cx, size.cy), corners.width(), corners.height());
+    qpainter.setRenderHint(QPainter::Antialiasing);
+    qpainter.setClipPath(outline);
+  }
   // The font table holds the fonts of the window being painted.
   if (!manager.GetFonts().empty()) {
     QtFontTable::Clear();
@@ -57,6 +81,54 @@ bool IsPassive(const CControlUI* control) {
 
 CDuiPoint ToPoint(const QPointF& point) { return {qRound(point.x()), qRound(point.y())}; }
 
+Qt::CursorShape ToQtCursor(CursorShape shape) {
+  static constexpr std::pair<CursorShape, Qt::CursorShape> kCursors[] = {
+      {CursorShape::kArrow, Qt::ArrowCursor},       {CursorShape::kIBeam, Qt::IBeamCursor},
+      {CursorShape::kWait, Qt::WaitCursor},         {CursorShape::kCross, Qt::CrossCursor},
+      {CursorShape::kUpArrow, Qt::UpArrowCursor},   {CursorShape::kSize, Qt::SizeAllCursor},
+      {CursorShape::kIcon, Qt::ArrowCursor},        {CursorShape::kSizeNwse, Qt::SizeFDiagCursor},
+      {CursorShape::kSizeNesw, Qt::SizeBDiagCursor}, {CursorShape::kSizeWe, Qt::SizeHorCursor},
+      {CursorShape::kSizeNs, Qt::SizeVerCursor},    {CursorShape::kSizeAll, Qt::SizeAllCursor},
+      {CursorShape::kNo, Qt::ForbiddenCursor},      {CursorShape::kHand, Qt::PointingHandCursor},
+  };
+  for (const auto& [core, qt] : kCursors) {
+    if (core == shape) return qt;
+  }
+  return Qt::ArrowCursor;
+}
+
+// The resize cursor for a mask of size-box edges.
+Qt::CursorShape EdgeCursor(unsigned edges) {
+  using M = CPaintManagerUI;
+  const bool horizontal = edges & (M::kEdgeLeft | M::kEdgeRight);
+  const bool vertical = edges & (M::kEdgeTop | M::kEdgeBottom);
+  if (horizontal && vertical) {
+    const bool falling = ((edges & M::kEdgeLeft) && (edges & M::kEdgeTop)) ||
+                         ((edges & M::kEdgeRight) && (edges & M::kEdgeBottom));
+    return falling ? Qt::SizeFDiagCursor : Qt::SizeBDiagCursor;
+  }
+  return horizontal ? Qt::SizeHorCursor : Qt::SizeVerCursor;
+}
+
+Qt::Edges ToQtEdges(unsigned edges) {
+  using M = CPaintManagerUI;
+  Qt::Edges result;
+  if (edges & M::kEdgeLeft) result |= Qt::LeftEdge;
+  if (edges & M::kEdgeTop) result |= Qt::TopEdge;
+  if (edges & M::kEdgeRight) result |= Qt::RightEdge;
+  if (edges & M::kEdgeBottom) result |= Qt::BottomEdge;
+  return result;
+}
+
+// The layout may name the window's own icon (<Window icon="...">); otherwise
+// the application's icon shows.
+std::optional<std::string> LayoutIcon(const CPaintManagerUI& manager) {
+  for (const auto& [name, value] : manager.GetWindowInfo().attributes) {
+    if (AttributeNameIs(name, "icon")) return value;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 class QtHostWidget : public QWidget {
@@ -71,6 +143,13 @@ class QtHostWidget : public QWidget {
         if (self) self->ScheduleRepaint();
       });
       lineEdit_ = QtLineEditOverlay::Attach(this, *manager);
+      // Rounded corners show the desktop through them.
+      if (!CornerRadii(*manager, false).isEmpty()) setAttribute(Qt::WA_TranslucentBackground);
+      if (const auto icon = LayoutIcon(*manager)) {
+        if (const auto path = CResourceManager::GetInstance().ResolvePath(*icon)) {
+          setWindowIcon(QIcon(QString::fromStdString(path->string())));
+        }
+      }
     }
   }
 
@@ -85,8 +164,21 @@ class QtHostWidget : public QWidget {
 
   void FollowWindowRect() {
     if (!window_) return;
+    ApplySizeLimits();
+    if (isMaximized() || isMinimized()) return;  // the desktop owns the geometry then
     const CDuiRect& rect = window_->GetWindowRect();
     setGeometry(rect.left, rect.top, std::max(rect.GetWidth(), 1), std::max(rect.GetHeight(), 1));
+  }
+
+  void FollowWindowState() {
+    if (!window_) return;
+    if (window_->IsMinimized()) {
+      showMinimized();
+    } else if (window_->IsMaximized()) {
+      showMaximized();
+    } else {
+      showNormal();
+    }
   }
 
  protected:
@@ -99,8 +191,10 @@ class QtHostWidget : public QWidget {
     const QRect extra = ToQRect(manager->TakeInvalidRect());
     painting_ = false;
     const QRect dirty = event->rect();
+    if (lineEdit_) lineEdit_->FollowEdit();
     QPainter qpainter(this);
-    PaintTree(*manager, qpainter, {dirty.left(), dirty.top(), dirty.right() + 1, dirty.bottom() + 1});
+    PaintTree(*manager, qpainter, {dirty.left(), dirty.top(), dirty.right() + 1, dirty.bottom() + 1},
+              CornerRadii(*manager, isMaximized()));
     if (!extra.isEmpty() && !dirty.contains(extra)) update(extra);
   }
 
@@ -109,7 +203,17 @@ class QtHostWidget : public QWidget {
     if (!manager) return;
     const CDuiPoint point = ToPoint(event->position());
     if (event->button() == Qt::LeftButton) {
+      if (const unsigned edges = ResizeEdgesAt(point)) {
+        // The desktop resizes where it can (Wayland, X11); elsewhere we do.
+        if (QWindow* handle = windowHandle(); handle && handle->startSystemResize(ToQtEdges(edges))) return;
+        resizeEdges_ = edges;
+        pressGlobal_ = event->globalPosition().toPoint();
+        pressRect_ = window_->GetWindowRect();
+        return;
+      }
       if (manager->IsInCaption(point) && IsPassive(manager->FindControl(point))) {
+        if (isMaximized()) return;
+        if (QWindow* handle = windowHandle(); handle && handle->startSystemMove()) return;
         const CDuiRect& rect = window_->GetWindowRect();
         dragOffset_ = event->globalPosition().toPoint() - QPoint(rect.left, rect.top);
         dragging_ = true;
@@ -126,7 +230,7 @@ class QtHostWidget : public QWidget {
     if (!manager) return;
     const CDuiPoint point = ToPoint(event->position());
     if (event->button() == Qt::LeftButton) {
-      if (std::exchange(dragging_, false)) return;
+      if (std::exchange(dragging_, false) || std::exchange(resizeEdges_, 0u)) return;
       manager->OnButtonUp(point);
     } else if (event->button() == Qt::RightButton) {
       manager->OnRightButtonUp(point);
@@ -135,7 +239,14 @@ class QtHostWidget : public QWidget {
 
   void mouseDoubleClickEvent(QMouseEvent* event) override {
     CPaintManagerUI* manager = Manager();
-    if (manager && event->button() == Qt::LeftButton) manager->OnDoubleClick(ToPoint(event->position()));
+    if (!manager || event->button() != Qt::LeftButton) return;
+    const CDuiPoint point = ToPoint(event->position());
+    // A double click on the caption of a resizable window maximises or restores it.
+    if (IsResizable() && manager->IsInCaption(point) && IsPassive(manager->FindControl(point))) {
+      window_->PostMessage(kWmSysCommand, window_->IsMaximized() ? kScRestore : kScMaximize);
+      return;
+    }
+    manager->OnDoubleClick(point);
   }
 
   void mouseMoveEvent(QMouseEvent* event) override {
@@ -147,7 +258,45 @@ class QtHostWidget : public QWidget {
       window_->SetWindowRect(rect.Offset(topLeft.x() - rect.left, topLeft.y() - rect.top));
       return;
     }
-    manager->OnMouseMove(ToPoint(event->position()));
+    if (resizeEdges_) {
+      ResizeBy(event->globalPosition().toPoint() - pressGlobal_);
+      return;
+    }
+    const CDuiPoint point = ToPoint(event->position());
+    manager->OnMouseMove(point);
+    if (!Manager()) return;  // the move closed the window
+    if (const unsigned edges = ResizeEdgesAt(point)) {
+      setCursor(EdgeCursor(edges));
+    } else {
+      CControlUI* under = manager->GetCapture() ? manager->GetCapture() : manager->FindControl(point);
+      setCursor(ToQtCursor(under && under->IsEnabled() ? under->GetCursor() : CursorShape::kArrow));
+    }
+  }
+
+  bool event(QEvent* event) override {
+    if (event->type() == QEvent::ToolTip) {
+      auto* help = static_cast<QHelpEvent*>(event);
+      CPaintManagerUI* manager = Manager();
+      CControlUI* under = manager ? manager->FindControl(ToPoint(help->pos())) : nullptr;
+      const std::string tip = under ? under->GetToolTip() : std::string();
+      if (tip.empty()) {
+        QToolTip::hideText();
+      } else {
+        const CDuiRect& pos = under->GetPos();
+        QToolTip::showText(help->globalPos(), QString::fromStdString(tip), this,
+                           QRect(pos.left, pos.top, pos.GetWidth(), pos.GetHeight()));
+      }
+      return true;
+    }
+    return QWidget::event(event);
+  }
+
+  void changeEvent(QEvent* event) override {
+    // Minimised or maximised by the desktop: the model follows.
+    if (event->type() == QEvent::WindowStateChange && window_) {
+      window_->NoteWindowState(isMinimized(), isMaximized());
+    }
+    QWidget::changeEvent(event);
   }
 
   void leaveEvent(QEvent*) override {
@@ -203,6 +352,16 @@ class QtHostWidget : public QWidget {
     }
   }
 
+  void moveEvent(QMoveEvent* event) override {
+    // Moved by the desktop (a system move, say): the window follows.
+    if (!window_ || isMinimized()) return;
+    const CDuiRect& rect = window_->GetWindowRect();
+    const QPoint topLeft = pos();
+    if (topLeft != QPoint(rect.left, rect.top)) {
+      window_->SetWindowRect(rect.Offset(topLeft.x() - rect.left, topLeft.y() - rect.top));
+    }
+  }
+
   void closeEvent(QCloseEvent* event) override {
     // The window decides (a page may ask first); Qt must not hide it on its own.
     event->ignore();
@@ -211,6 +370,51 @@ class QtHostWidget : public QWidget {
 
  private:
   CPaintManagerUI* Manager() const { return window_ ? ManagerOf(window_) : nullptr; }
+
+  bool IsResizable() const {
+    CPaintManagerUI* manager = Manager();
+    const CDuiRect& box = manager ? manager->GetWindowInfo().sizeBox : CDuiRect{};
+    return box.left > 0 || box.top > 0 || box.right > 0 || box.bottom > 0;
+  }
+
+  unsigned ResizeEdgesAt(CDuiPoint point) const {
+    CPaintManagerUI* manager = Manager();
+    return manager && !isMaximized() ? manager->SizeBoxEdgesAt(point) : 0;
+  }
+
+  // The layout's smallest and largest sizes at the window's DPI; a window
+  // without a size box keeps the size its layout gives it.
+  void ApplySizeLimits() {
+    CPaintManagerUI* manager = Manager();
+    if (!manager) return;
+    const TWindowInfo& info = manager->GetWindowInfo();
+    const CDuiSize least = manager->GetDPI().Scale(info.minSize);
+    const CDuiSize most = manager->GetDPI().Scale(info.maxSize);
+    setMinimumSize(std::max(least.cx, 0), std::max(least.cy, 0));
+    setMaximumSize(most.cx > 0 ? most.cx : QWIDGETSIZE_MAX, most.cy > 0 ? most.cy : QWIDGETSIZE_MAX);
+  }
+
+  // Our own resizing where the desktop does not offer it: the dragged
+  // edges move, within the size limits, and the opposite edges stay.
+  void ResizeBy(QPoint delta) {
+    using M = CPaintManagerUI;
+    CDuiRect rect = pressRect_;
+    const int minWidth = minimumWidth(), minHeight = minimumHeight();
+    const int maxWidth = maximumWidth(), maxHeight = maximumHeight();
+    if (resizeEdges_ & M::kEdgeLeft) {
+      rect.left = std::clamp(pressRect_.left + delta.x(), pressRect_.right - maxWidth, pressRect_.right - minWidth);
+    }
+    if (resizeEdges_ & M::kEdgeRight) {
+      rect.right = std::clamp(pressRect_.right + delta.x(), pressRect_.left + minWidth, pressRect_.left + maxWidth);
+    }
+    if (resizeEdges_ & M::kEdgeTop) {
+      rect.top = std::clamp(pressRect_.top + delta.y(), pressRect_.bottom - maxHeight, pressRect_.bottom - minHeight);
+    }
+    if (resizeEdges_ & M::kEdgeBottom) {
+      rect.bottom = std::clamp(pressRect_.bottom + delta.y(), pressRect_.top + minHeight, pressRect_.top + maxHeight);
+    }
+    window_->SetWindowRect(rect);
+  }
 
   static QRect ToQRect(const CDuiRect& rect) { return QRect(rect.left, rect.top, rect.GetWidth(), rect.GetHeight()); }
 
@@ -235,6 +439,9 @@ class QtHostWidget : public QWidget {
   bool painting_ = false;
   bool dragging_ = false;
   QPoint dragOffset_;
+  unsigned resizeEdges_ = 0;  // while we resize the window ourselves
+  QPoint pressGlobal_;
+  CDuiRect pressRect_;
 };
 
 QtWindowHost::QtWindowHost() { CWindowWnd::SetBackend(this); }
@@ -272,7 +479,7 @@ void QtWindowHost::OnWindowShown(CWindowWnd& window, bool shown) {
     return;
   }
   QtHostWidget* widget = found != widgets_.end() ? found->second : Create(window);
-  widget->show();
+  widget->FollowWindowState();
   widget->update();
 }
 
@@ -289,6 +496,11 @@ void QtWindowHost::OnWindowModal(CWindowWnd& window, bool modal) {
   if (visible) widget->hide();
   widget->setWindowModality(modal ? Qt::ApplicationModal : Qt::NonModal);
   if (visible) widget->show();
+}
+
+void QtWindowHost::OnWindowStateChanged(CWindowWnd& window) {
+  auto found = widgets_.find(&window);
+  if (found != widgets_.end() && window.IsWindowVisible()) found->second->FollowWindowState();
 }
 
 void QtWindowHost::OnWindowGone(CWindowWnd& window) {
@@ -336,8 +548,13 @@ QImage RenderWindow(CWindowWnd& window) {
   image.setDotsPerMeterX(dotsPerMeter);
   image.setDotsPerMeterY(dotsPerMeter);
   QPainter qpainter(&image);
-  PaintTree(*manager, qpainter, {0, 0, rect.GetWidth(), rect.GetHeight()});
+  PaintTree(*manager, qpainter, {0, 0, rect.GetWidth(), rect.GetHeight()}, CornerRadii(*manager, window.IsMaximized()));
   return image;
+}
+
+int ScreenLayoutDpi(const QScreen& screen) {
+  const QSize size = screen.geometry().size();
+  return size.width() > 1500 && size.height() > 960 ? 144 : 96;
 }
 
 bool RenderWindowToPng(CWindowWnd& window, const std::filesystem::path& path) {

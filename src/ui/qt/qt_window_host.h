@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QImage>
+#include <QScreen>
 #include <QWidget>
 #include <filesystem>
 #include <map>
@@ -30,6 +31,7 @@ class QtWindowHost : public IWindowBackend {
   void OnWindowRectChanged(CWindowWnd& window) override;
   void OnWindowModal(CWindowWnd& window, bool modal) override;
   void OnWindowGone(CWindowWnd& window) override;
+  void OnWindowStateChanged(CWindowWnd& window) override;
 
  private:
   QtHostWidget* Create(CWindowWnd& window);
@@ -39,6 +41,10 @@ class QtWindowHost : public IWindowBackend {
 
 // Maps a Qt key to the core's key code; 0 for keys the core has no code for.
 uint32_t ToCoreKey(int qtKey);
+
+// The layout DPI for windows on the screen: 144 on screens larger than
+// 1500 x 960, else 96.
+int ScreenLayoutDpi(const QScreen& screen);
 
 // Paints a window's tree (laid out first) into an image of the window's
 // size at its DPI, without showing it; a null image for a window without a

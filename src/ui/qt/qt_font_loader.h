@@ -1,0 +1,38 @@
+// The fonts the program ships beside itself, read whole into memory and
+// added to Qt's font database for as long as the loader lives; removed in
+// reverse order when it goes, on every way out of the program.
+#pragma once
+
+#include <QStringList>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <vector>
+
+namespace dui {
+
+class QtFontLoader {
+ public:
+  // No font file is larger: a bigger one is skipped unread.
+  static constexpr std::uintmax_t kMaxFontBytes = 64u << 20;
+  using Remover = std::function<void(int id)>;
+
+  // Adds every .ttf, .otf and .ttc file of the folder, by name order. A
+  // missing folder, or a file that cannot be read, is too large or is not
+  // a font, is skipped silently. remove: how an added font is taken out
+  // again (Qt's database unless a test watches).
+  explicit QtFontLoader(const std::filesystem::path& folder, Remover remove = {});
+  ~QtFontLoader();
+  QtFontLoader(const QtFontLoader&) = delete;
+  QtFontLoader& operator=(const QtFontLoader&) = delete;
+
+  const std::vector<int>& FontIds() const { return ids_; }
+  // The families the added fonts provide, in the order they were added.
+  QStringList Families() const;
+
+ private:
+  std::vector<int> ids_;
+  Remover remove_;
+};
+
+}  // namespace dui
