@@ -304,6 +304,23 @@ TEST_F(QtPainterTest, WordBreakWrapsAndSingleLineDoesNot) {
   EXPECT_EQ(InkLines(canvas_), 1);
 }
 
+TEST_F(QtPainterTest, WordBreakWithEllipsisCutsTheLastLineThatFits) {
+  const QFont font = QtFontTable::Get(-1, CDPI{});
+  const QFontMetrics metrics(font);
+  const QString text = "one two three four five six seven eight nine ten eleven twelve";
+  const int twoLines = metrics.lineSpacing() * 2 + metrics.lineSpacing() / 2;
+  const QStringList lines = WrapTextWithEllipsis(text, font, 90, twoLines).split('\n');
+  ASSERT_EQ(lines.size(), 2);
+  EXPECT_TRUE(lines[1].endsWith(QChar(0x2026))) << lines[1].toStdString();
+  for (const QString& line : lines) EXPECT_LE(metrics.horizontalAdvance(line), 90);
+  // Text that fits is left whole.
+  EXPECT_EQ(WrapTextWithEllipsis("one two", font, 90, twoLines), "one two");
+  Begin(96, {90, twoLines});
+  painter_->DrawText({0, 0, 90, twoLines}, text.toStdString(), kWhite, -1, kAlignWordBreak | kAlignEndEllipsis);
+  End();
+  EXPECT_EQ(InkLines(canvas_), 2);
+}
+
 TEST_F(QtPainterTest, MeasuresTextWithTheFontsMetrics) {
   const CDuiSize wide = painter_->MeasureText("WWWW", -1);
   const CDuiSize narrow = painter_->MeasureText("iiii", -1);

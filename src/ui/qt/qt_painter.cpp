@@ -4,6 +4,7 @@
 #include <QImageReader>
 #include <QPainterPath>
 #include <QPen>
+#include <QTextLayout>
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -166,6 +167,31 @@ QtImageCache::Image QtImageCache::Get(const std::string& file, int dpi, std::opt
 
 void QtImageCache::Clear() { Images().clear(); }
 
+// Wrapped into lines of the width; when they do not all fit the height, the
+// last line that fits ends with "..." for the rest. Lines are separated by
+// line feeds, ready to draw without wrapping.
+QString WrapTextWithEllipsis(const QString& text, const QFont& font, int width, int height) {
+  const QFontMetrics metrics(font);
+  const int fitting = std::max(1, height / std::max(metrics.lineSpacing(), 1));
+  QTextLayout layout(text, font);
+  QTextOption option;
+  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  layout.setTextOption(option);
+  layout.beginLayout();
+  QStringList lines;
+  for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+    line.setLineWidth(width);
+    if (lines.size() + 1 == fitting) {
+      // The last line that fits takes everything left, cut with "...".
+      lines << metrics.elidedText(text.mid(line.textStart()).simplified(), Qt::ElideRight, width);
+      break;
+    }
+    lines << text.mid(line.textStart(), line.textLength()).trimmed();
+  }
+  layout.endLayout();
+  return lines.join('\n');
+}
+
 QtPainter::QtPainter(QPainter& painter, const CDPI& dpi) : painter_(painter), dpi_(dpi) {}
 
 QtPainter::~QtPainter() {
@@ -300,7 +326,9 @@ void QtPainter::DrawText(const CDuiRect& rect, std::string_view text, DuiColour 
   int flags = 0;
   flags |= (align & kAlignRight) ? Qt::AlignRight : (align & kAlignCenter) ? Qt::AlignHCenter : Qt::AlignLeft;
   flags |= (align & kAlignBottom) ? Qt::AlignBottom : (align & kAlignVCenter) ? Qt::AlignVCenter : Qt::AlignTop;
-  if (align & kAlignWordBreak) {
+  if ((align & kAlignWordBreak) && (align & kAlignEndEllipsis)) {
+    shown = WrapTextWithEllipsis(shown, qfont, rect.GetWidth(), rect.GetHeight());
+  } else if (align & kAlignWordBreak) {
     flags |= Qt::TextWordWrap;
   } else {
     flags |= Qt::TextSingleLine;

@@ -45,6 +45,11 @@ class QtImageCache {
   static void Clear();
 };
 
+// Text wrapped into lines of the width; when the lines do not all fit the
+// height, the last one that fits ends with an ellipsis for the rest. Lines
+// are separated by line feeds.
+QString WrapTextWithEllipsis(const QString& text, const QFont& font, int width, int height);
+
 class QtPainter : public IPainter {
  public:
   QtPainter(QPainter& painter, const CDPI& dpi);
