@@ -100,6 +100,37 @@ TEST(ProgramScreenshot, MainWindowIsRenderedToPng) {
   EXPECT_NE(image.pixel(400, 45), bar);  // the body starts below the 40 px bar
 }
 
+// The images rendered from art/ reach the skin beside the program and show
+// where main.xml puts them.
+TEST(ProgramScreenshot, TitleBarAndOverlayShowTheSkinImages) {
+  test::TempDir dir;
+  const std::string png = (dir.Path() / "main.png").string();
+  const std::string command = "QT_QPA_PLATFORM=offscreen " HALVORN_PATH " --screenshot='" + png + "' 2>/dev/null";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  const QImage image(QString::fromStdString(png));
+  ASSERT_EQ(image.size(), QSize(800, 572));
+  constexpr QRgb kAccent = 0xFFE5483A, kTextPrimary = 0xFFE8EAF0, kTextSecondary = 0xFF9AA1B2;
+  // The logo's diamond: the 24 px logo sits 16 px in, 8 px down.
+  EXPECT_EQ(image.pixel(16 + 12, 8 + 12), kAccent);
+  // The middle of each 28 px button (8 px from the right edge, 8 apart):
+  // the minimise bar, the crossing of the close icon's X.
+  EXPECT_EQ(image.pixel(800 - 8 - 28 - 8 - 14, 20), kTextPrimary);
+  EXPECT_EQ(image.pixel(800 - 8 - 14, 20), kTextPrimary);
+  // The unplugged cable, 160 x 120 in the middle above the 48 px message,
+  // the pair centred under the 40 px title bar; drawn in the secondary text
+  // colour with an accent detail.
+  const int pictureTop = 40 + (572 - 40 - 120 - 48) / 2;
+  int secondary = 0, accent = 0;
+  for (int y = pictureTop; y < pictureTop + 120; ++y) {
+    for (int x = 320; x < 480; ++x) {
+      secondary += image.pixel(x, y) == kTextSecondary;
+      accent += image.pixel(x, y) == kAccent;
+    }
+  }
+  EXPECT_GT(secondary, 100);
+  EXPECT_GT(accent, 5);
+}
+
 TEST(ProgramScreenshot, EveryOpenWindowGoesToTheFolder) {
   test::TempDir dir;
   const std::string command =
