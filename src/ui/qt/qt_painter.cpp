@@ -259,8 +259,10 @@ bool QtPainter::DrawImage(const CDuiRect& rect, std::string_view description) {
   }
   // The pixels the image lands on: the window's DPI times the screen's own scaling.
   const double deviceScale = painter_.device() ? painter_.device()->devicePixelRatioF() : 1.0;
-  const auto [image, scale] =
+  const QtImageCache::Image loaded =
       QtImageCache::Get(parsed->file, qRound(dpi_.GetDPI() * deviceScale), parsed->mask);
+  const QImage& image = loaded.image;
+  const double scale = loaded.scale;
   if (image.isNull() || parsed->fade == 0) return false;
 
   QRect source = image.rect();
