@@ -1,14 +1,9 @@
 #include "sim/sim_state_file.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 #include "platform/debug_output.h"
+#include "platform/stored_file.h"
 
 namespace halvorn::sim {
 namespace {
@@ -52,17 +47,6 @@ class Reader {
   std::span<const uint8_t> bytes_;
   size_t at_ = 0;
 };
-
-bool WriteAll(int fd, const std::vector<uint8_t>& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -114,55 +98,23 @@ std::optional<DeviceMemory> DecodeDeviceMemory(std::span<const uint8_t> bytes,
 bool SaveDeviceMemory(const std::filesystem::path& file, std::string_view name,
                       const DeviceMemory& memory, std::string* error) {
   const std::vector<uint8_t> bytes = EncodeDeviceMemory(name, memory);
-  // Built piece by piece: g++ 12 warns falsely about "." + string at -O2.
-  std::string hidden = ".";
-  hidden += file.filename().string();
-  hidden += ".XXXXXX";
-  std::string temp = (file.parent_path() / hidden).string();
-  const int fd = mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) {
-    if (error) *error = "cannot create a file beside " + file.string() + ": " + strerror(errno);
-    return false;
-  }
-  const bool written = WriteAll(fd, bytes) && fsync(fd) == 0;
-  const int savedErrno = errno;
-  close(fd);
-  if (!written || rename(temp.c_str(), file.c_str()) != 0) {
-    if (error) *error = "cannot write " + file.string() + ": " + strerror(written ? errno : savedErrno);
-    unlink(temp.c_str());
-    return false;
-  }
-  // The rename itself must reach the disk too.
-  const int dir = open(file.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    fsync(dir);
-    close(dir);
-  }
-  return true;
+  return WriteFileAtomically(
+      file, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), error);
 }
 
 LoadedMemory LoadDeviceMemory(const std::filesystem::path& file, const DeviceTable& table) {
   DeviceMemory fresh = DeviceMemory::Fresh(table);
-  std::error_code ec;
-  if (!std::filesystem::exists(file, ec)) return {std::move(fresh), true};
-
-  std::optional<DeviceMemory> stored;
-  const uintmax_t size = std::filesystem::file_size(file, ec);
-  if (!ec && size <= kMaxStateFileBytes) {
-    std::ifstream in(file, std::ios::binary);
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.good() || in.eof()) stored = DecodeDeviceMemory(bytes, table.name, fresh);
+  const FileContents contents = ReadFileLimited(file, kMaxStateFileBytes);
+  if (contents.status == FileContents::Status::kMissing) return {std::move(fresh), true};
+  if (contents.status == FileContents::Status::kRead) {
+    const auto* data = reinterpret_cast<const uint8_t*>(contents.bytes.data());
+    if (auto stored = DecodeDeviceMemory({data, contents.bytes.size()}, table.name, fresh)) {
+      return {std::move(*stored), true};
+    }
   }
-  if (stored) return {std::move(*stored), true};
-
-  std::filesystem::path aside = file;
-  aside += ".corrupt";
-  std::filesystem::rename(file, aside, ec);
-  DebugPrintf("simulated %s: state file %s is unusable; %s, starting fresh",
-              std::string(table.name).c_str(), file.c_str(),
-              ec ? ("could not move it aside: " + ec.message()).c_str()
-                 : ("moved to " + aside.string()).c_str());
-  return {std::move(fresh), !ec};
+  DebugPrintf("simulated %s: state file %s is unusable, starting fresh", std::string(table.name).c_str(),
+              file.c_str());
+  return {std::move(fresh), MoveAside(file).has_value()};
 }
 
 }  // namespace halvorn::sim

@@ -28,8 +28,8 @@ bool SaveDeviceMemory(const std::filesystem::path& file, std::string_view name,
                       const DeviceMemory& memory, std::string* error);
 
 // The memory stored in file; the table's fresh memory when there is none. A
-// file that cannot be used is moved aside to file + ".corrupt"; when even
-// that fails, writable is false so that nothing overwrites it.
+// file that cannot be used is moved aside (see MoveAside); when even that
+// fails, writable is false so that nothing overwrites it.
 struct LoadedMemory {
   DeviceMemory memory;
   bool writable = true;

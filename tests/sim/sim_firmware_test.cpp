@@ -704,16 +704,21 @@ TEST(SimState, AnUnusableFileIsMovedAsideAndTheDeviceStartsFresh) {
       {"not a state file at all", {'{', '}', '\n'}},
   };
   const auto file = dir.Path() / "pad.state";
+  size_t movedAside = 0;
   for (const auto& c : kCases) {
-    std::filesystem::remove(dir.Path() / "pad.state.corrupt");
     std::ofstream(file, std::ios::binary)
         .write(reinterpret_cast<const char*>(c.bytes.data()), std::streamsize(c.bytes.size()));
     DebugCapture capture;
     Rig rig("pad", dir.Path());
     EXPECT_EQ(rig.FirmwareAt(1).Memory(), DeviceMemory::Fresh(kPadTable)) << c.what;
-    EXPECT_TRUE(capture.Contains("pad.state.corrupt")) << c.what;
-    EXPECT_TRUE(std::filesystem::exists(dir.Path() / "pad.state.corrupt")) << c.what;
+    EXPECT_TRUE(capture.Contains("pad.state.bad-")) << c.what;
     EXPECT_FALSE(std::filesystem::exists(file)) << c.what;
+    // Each damaged file is kept beside the others, none replaced.
+    size_t kept = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
+      kept += entry.path().filename().string().rfind("pad.state.bad-", 0) == 0;
+    }
+    EXPECT_EQ(kept, ++movedAside) << c.what;
   }
 
   // The good file loads as it was.
