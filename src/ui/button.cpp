@@ -30,6 +30,14 @@ DuiColour CButtonUI::RaisedColour() const {
   return look::kRaised;
 }
 
+void CButtonUI::PaintBkColor(IPainter& painter) {
+  if ((hot_ || pushed_) && IsEnabled() && (hotBkColor_ >> 24)) {
+    painter.FillRect(pos_, hotBkColor_, painter.GetDPI().Scale(GetBorderRound()));
+    return;
+  }
+  CLabelUI::PaintBkColor(painter);
+}
+
 void CButtonUI::PaintStatusImage(IPainter& painter) {
   if (HasStateImages()) {
     const std::string& image = CurrentImage();
@@ -51,6 +59,10 @@ bool CButtonUI::SetAttribute(std::string_view name, std::string_view value) {
     SetFocusedImage(std::move(image));
   } else if (name == "disabledimage") {
     SetDisabledImage(std::move(image));
+  } else if (name == "hotbkcolor") {
+    DuiColour colour = 0;
+    if (!ParseAttributeColour(value, colour)) return false;
+    SetHotBkColor(colour);
   } else {
     return CLabelUI::SetAttribute(name, value);
   }

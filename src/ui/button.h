@@ -24,6 +24,9 @@ class CButtonUI : public CLabelUI {
   void SetFocusedImage(std::string image) { focusedImage_ = std::move(image); Invalidate(); }
   const std::string& GetDisabledImage() const { return disabledImage_; }
   void SetDisabledImage(std::string image) { disabledImage_ = std::move(image); Invalidate(); }
+  // The background colour while the pointer is over the button (0: the normal one).
+  DuiColour GetHotBkColor() const { return hotBkColor_; }
+  void SetHotBkColor(DuiColour colour) { hotBkColor_ = colour; Invalidate(); }
 
   // The picture for the present state; a state without its own picture
   // shows the normal one.
@@ -31,6 +34,7 @@ class CButtonUI : public CLabelUI {
   // Whether the layout gave any state picture at all.
   virtual bool HasStateImages() const;
 
+  void PaintBkColor(IPainter& painter) override;
   void PaintStatusImage(IPainter& painter) override;
 
   bool SetAttribute(std::string_view name, std::string_view value) override;
@@ -50,6 +54,7 @@ class CButtonUI : public CLabelUI {
   std::string pushedImage_;
   std::string focusedImage_;
   std::string disabledImage_;
+  DuiColour hotBkColor_ = 0;
   bool pressed_ = false;  // a button down started on this control
 };
 

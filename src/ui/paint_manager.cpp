@@ -212,8 +212,10 @@ void CPaintManagerUI::SetFocus(CControlUI* control) {
 }
 
 void CPaintManagerUI::SetDPI(int dpi) {
+  const int old = dpi_.GetDPI();
   dpi_.SetDPI(dpi);
   ResetDPIAssets();
+  if (old != dpi_.GetDPI() && dpiChangedHandler_) dpiChangedHandler_(old, dpi_.GetDPI());
 }
 
 void CPaintManagerUI::SetAllDPI(int dpi) {

@@ -98,6 +98,8 @@ class CPaintManagerUI {
 
   void SetDPI(int dpi);
   static void SetAllDPI(int dpi);
+  // Told after the DPI changed (old, new): the window scales its size.
+  void SetDpiChangedHandler(std::function<void(int, int)> handler) { dpiChangedHandler_ = std::move(handler); }
   CDPI* GetDPIObj() { return &dpi_; }
   const CDPI& GetDPI() const { return dpi_; }
   // Drops whatever was prepared for the old DPI and lays out again.
@@ -150,6 +152,7 @@ class CPaintManagerUI {
   bool layoutNeeded_ = true;
   CDuiRect invalid_;
   std::function<void()> invalidateHandler_;
+  std::function<void(int, int)> dpiChangedHandler_;
   TWindowInfo windowInfo_;
   CDPI dpi_;
   std::vector<TFontInfo> fonts_;

@@ -63,7 +63,12 @@ bool CWindowWnd::Create(WindowHandle parent, std::string title, const CDuiRect& 
   rect_ = rect;
   window_ = queue_->CreateWindow([this](MessageId m, WParam w, LParam l) { return HandleMessage(m, w, l); });
   Windows()[window_] = this;
-  SendMessage(kWmCreate);
+  // A window that refuses its creation (-1) is destroyed at once, final
+  // message included, and nothing shows.
+  if (SendMessage(kWmCreate) == -1) {
+    Destroy();
+    return false;
+  }
   return window_ != 0;
 }
 
@@ -103,6 +108,10 @@ void CWindowWnd::Destroy() {
   visible_ = false;
   if (g_backend) g_backend->OnWindowGone(*this);
   OnFinalMessage(window);
+}
+
+void CWindowWnd::BringToFront() {
+  if (window_ && visible_ && g_backend) g_backend->OnWindowRaised(*this);
 }
 
 void CWindowWnd::NoteWindowState(bool minimized, bool maximized) {
@@ -209,6 +218,16 @@ bool WindowImplBase::OnCreate() {
     rect_ = {rect_.left, rect_.top, rect_.left + size.cx, rect_.top + size.cy};
   }
   m_pm.SetClientSize({rect_.GetWidth(), rect_.GetHeight()});
+  // A window keeps its size in layout units: a new DPI scales it, keeping
+  // its top-left corner (a maximised window keeps the screen).
+  m_pm.SetDpiChangedHandler([this](int oldDpi, int newDpi) {
+    if (IsMaximized() || oldDpi <= 0) return;
+    const CDuiRect& rect = GetWindowRect();
+    const int width = static_cast<int>(int64_t{rect.GetWidth()} * newDpi / oldDpi);
+    const int height = static_cast<int>(int64_t{rect.GetHeight()} * newDpi / oldDpi);
+    SetWindowRect({rect.left, rect.top, rect.left + width, rect.top + height});
+  });
+  InitWindow();
   m_pm.SendNotify(root, kNotifyWindowInit, 0, 0, true);
   return true;
 }

@@ -47,6 +47,8 @@ class IWindowBackend {
   virtual void OnWindowGone(CWindowWnd& window) = 0;
   // Minimised, maximised or restored by a system command.
   virtual void OnWindowStateChanged(CWindowWnd& window) = 0;
+  // Above the other windows, with the keyboard focus.
+  virtual void OnWindowRaised(CWindowWnd& window) = 0;
 };
 
 class CWindowWnd {
@@ -60,7 +62,8 @@ class CWindowWnd {
   halvorn::MessageQueue& GetQueue() const { return *queue_; }
 
   // Makes the window (hidden) and sends it kWmCreate. queue: null for the
-  // main queue.
+  // main queue. False when the window refused (its layout failed): it is
+  // destroyed again and has had its final message.
   bool Create(WindowHandle parent, std::string title, const CDuiRect& rect = {},
               halvorn::MessageQueue* queue = nullptr);
   void ShowWindow(bool show = true);
@@ -76,6 +79,8 @@ class CWindowWnd {
   void Close(LParam result = 0);
   // Centres on the parent window, or on the screen without one.
   void CenterWindow();
+  // Puts the shown window above the others and gives it the focus.
+  void BringToFront();
   static void SetScreenSize(CDuiSize size);
   // Every window that exists now, oldest first.
   static std::vector<CWindowWnd*> AllWindows();
@@ -136,6 +141,8 @@ class WindowImplBase : public CWindowWnd, public INotifyUI, public IQueryControl
   // A control of the program's own for a tag the library does not know.
   virtual CControlUI* CreateControl(std::string_view tag) { return nullptr; }
   virtual void OnClick(TNotifyUI& msg) {}
+  // After the layout is built, before the window shows: find controls here.
+  virtual void InitWindow() {}
   // Messages before the library's own handling; set handled to stop them.
   virtual LParam MessageHandler(MessageId message, WParam wParam, LParam lParam, bool& handled);
   virtual LParam OnSysCommand(WParam command, bool& handled);

@@ -205,8 +205,15 @@ TEST_P(UiPaintingTest, ButtonWithoutImagesTakesTheRaisedLook) {
   EXPECT_EQ(text.colour, look::kTextDisabled);
   EXPECT_EQ(text.align & (kAlignCenter | kAlignRight), kAlignCenter);
 
-  // A background colour of its own replaces the built-in look.
+  // A background colour of its own replaces the built-in look, with its
+  // own colour under the pointer when the layout gives one.
   button->SetBkColor(0xFF000009);
+  EXPECT_EQ(Paint().OfKind(PaintKind::kFill).size(), 1u);
+  button->SetEnabled(true);
+  EXPECT_TRUE(button->SetAttribute("hotbkcolor", "#FF00000A"));
+  EXPECT_EQ(fill().colour, 0xFF000009u);
+  manager_.OnMouseMove(Centre(button->GetPos()));
+  EXPECT_EQ(fill().colour, 0xFF00000Au);
   EXPECT_EQ(Paint().OfKind(PaintKind::kFill).size(), 1u);
 }
 

@@ -123,9 +123,13 @@ TEST_F(Windows, SystemCommandsAndSizeChanges) {
 TEST_F(Windows, ABrokenLayoutFailsTheCreateMessageWithADebugLine) {
   halvorn::DebugCapture capture;
   TestWindow window("<Window><NoSuchControl/></Window>");
-  window.Create(0, "broken", {}, &queue_);
+  EXPECT_FALSE(window.Create(0, "broken", {}, &queue_));
   EXPECT_EQ(window.GetPaintManager().GetRoot(), nullptr);
   EXPECT_TRUE(capture.Contains("could not be built"));
+  // Destroyed again: nothing is left to show or to run a modal loop on.
+  EXPECT_EQ(window.GetHWND(), 0u);
+  EXPECT_TRUE(window.finalMessage);
+  EXPECT_EQ(window.ShowModal(), -1);
 }
 
 }  // namespace

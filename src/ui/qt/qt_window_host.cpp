@@ -503,6 +503,13 @@ void QtWindowHost::OnWindowStateChanged(CWindowWnd& window) {
   if (found != widgets_.end() && window.IsWindowVisible()) found->second->FollowWindowState();
 }
 
+void QtWindowHost::OnWindowRaised(CWindowWnd& window) {
+  auto found = widgets_.find(&window);
+  if (found == widgets_.end()) return;
+  found->second->raise();
+  found->second->activateWindow();
+}
+
 void QtWindowHost::OnWindowGone(CWindowWnd& window) {
   auto found = widgets_.find(&window);
   if (found == widgets_.end()) return;

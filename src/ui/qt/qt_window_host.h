@@ -32,6 +32,7 @@ class QtWindowHost : public IWindowBackend {
   void OnWindowModal(CWindowWnd& window, bool modal) override;
   void OnWindowGone(CWindowWnd& window) override;
   void OnWindowStateChanged(CWindowWnd& window) override;
+  void OnWindowRaised(CWindowWnd& window) override;
 
  private:
   QtHostWidget* Create(CWindowWnd& window);
