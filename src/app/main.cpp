@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "app/main_window.h"
+#include "app/program_fonts.h"
 #include "app/screenshot_options.h"
 #include "platform/message_queue.h"
 #include "sim/simulation.h"
@@ -71,7 +72,7 @@ int main(int argc, char** argv) {
   dui::QtFileDialogs fileDialogs(host);
   // Fonts first, so that the first paint already has them; removed again
   // (in reverse order) whichever way main returns.
-  const dui::QtFontLoader fonts(ProgramFolder() / "Font");
+  const dui::QtFontLoader fonts(ProgramFolder(), halvorn::app::kProgramFonts);
   dui::QtFontTable::SetFallbackFamilies(fonts.Families());
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
     const QRect area = screen->availableGeometry();

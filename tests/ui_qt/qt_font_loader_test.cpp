@@ -8,6 +8,7 @@
 #include <fstream>
 #include <vector>
 
+#include "app/program_fonts.h"
 #include "qt_test_app.h"
 #include "support/temp_dir.h"
 #include "ui/qt/qt_painter.h"
@@ -15,8 +16,8 @@
 namespace dui {
 namespace {
 
-// The Font folder the build puts beside the program.
-const std::filesystem::path kShippedFonts = SHIPPED_FONT_DIR;
+// The folder of the program, with the fonts the build put there.
+const std::filesystem::path kProgramFolder = PROGRAM_DIR;
 
 bool SomeFamilyHas(const QStringList& families, char32_t character) {
   for (const QString& family : families) {
@@ -29,8 +30,8 @@ bool SomeFamilyHas(const QStringList& families, char32_t character) {
 
 TEST(QtFontLoader, ShippedFontsCoverEveryScriptOfTheLanguageFiles) {
   test::TestApp();
-  const QtFontLoader fonts(kShippedFonts);
-  ASSERT_FALSE(fonts.FontIds().empty());
+  const QtFontLoader fonts(kProgramFolder, halvorn::app::kProgramFonts);
+  ASSERT_EQ(fonts.FontIds().size(), 3u);  // the Traditional Chinese face is not shipped
   const QStringList families = fonts.Families();
   // Latin, Simplified and Traditional Chinese, Thai and Korean.
   for (const char* sample : {"Keyboard Mouse é ü ñ", "键盘鼠标灯光设置", "鍵盤滑鼠燈光設定", "แป้นพิมพ์เมาส์",
@@ -56,16 +57,16 @@ TEST(QtFontLoader, SkipsWhatIsNoFontAndRemovesInReverseOrder) {
   halvorn::test::TempDir dir;
   // Two real fonts, a file that only claims to be one, an absurdly large one
   // (sparse: never read), one of another type, and a folder that is missing.
-  std::filesystem::copy_file(kShippedFonts / "NotoSans-Regular.ttf", dir.Path() / "a.ttf");
-  std::filesystem::copy_file(kShippedFonts / "NotoSansThai-Regular.ttf", dir.Path() / "b.TTF");
+  std::filesystem::copy_file(kProgramFolder / "Font/Korvath-Regular.otf", dir.Path() / "a.otf");
+  std::filesystem::copy_file(kProgramFolder / "Font/NotoSansThai-Regular.ttf", dir.Path() / "b.ttf");
   std::ofstream(dir.Path() / "c.otf") << "not a font";
   std::ofstream(dir.Path() / "d.ttc").close();
   std::filesystem::resize_file(dir.Path() / "d.ttc", QtFontLoader::kMaxFontBytes + 1);
-  std::ofstream(dir.Path() / "e.txt") << "readme";
+  const std::vector<std::filesystem::path> files = {"a.otf", "c.otf", "missing.ttf", "d.ttc", "b.ttf"};
   std::vector<int> removed;
   std::vector<int> added;
   {
-    const QtFontLoader fonts(dir.Path(), [&](int id) {
+    const QtFontLoader fonts(dir.Path(), files, [&](int id) {
       removed.push_back(id);
       QFontDatabase::removeApplicationFont(id);
     });
@@ -77,7 +78,7 @@ TEST(QtFontLoader, SkipsWhatIsNoFontAndRemovesInReverseOrder) {
   EXPECT_EQ(removed, (std::vector<int>{added[1], added[0]}));
   EXPECT_TRUE(QFontDatabase::applicationFontFamilies(added[0]).isEmpty());
 
-  const QtFontLoader none(dir.Path() / "missing");
+  const QtFontLoader none(dir.Path() / "missing", files);
   EXPECT_TRUE(none.FontIds().empty());
 }
 

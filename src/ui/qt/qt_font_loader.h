@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <span>
 #include <vector>
 
 namespace dui {
@@ -17,11 +18,12 @@ class QtFontLoader {
   static constexpr std::uintmax_t kMaxFontBytes = 64u << 20;
   using Remover = std::function<void(int id)>;
 
-  // Adds every .ttf, .otf and .ttc file of the folder, by name order. A
-  // missing folder, or a file that cannot be read, is too large or is not
-  // a font, is skipped silently. remove: how an added font is taken out
-  // again (Qt's database unless a test watches).
-  explicit QtFontLoader(const std::filesystem::path& folder, Remover remove = {});
+  // Adds the files (names relative to the folder) in their order. A file
+  // that is missing, cannot be read, is too large or is not a font is
+  // skipped silently. remove: how an added font is taken out again (Qt's
+  // database unless a test watches).
+  QtFontLoader(const std::filesystem::path& folder, std::span<const std::filesystem::path> files,
+               Remover remove = {});
   ~QtFontLoader();
   QtFontLoader(const QtFontLoader&) = delete;
   QtFontLoader& operator=(const QtFontLoader&) = delete;
