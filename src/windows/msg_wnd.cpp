@@ -96,8 +96,13 @@ int ShowMessage(dui::WindowHandle parent, const std::string& title, const std::s
   box->SetDpi(dpi);
   box->SetButtons(buttons);
   box->CenterWindow();
-  // The box is gone once the loop ends: only the result is left.
-  return box->ShowModal() == 1 ? 1 : 0;
+  DebugPrintf("message box: %s", text.c_str());
+  const dui::WindowHandle handle = box->GetHWND();
+  const int result = box->ShowModal() == 1 ? 1 : 0;
+  // Answered, the box closes itself. A loop ended otherwise (the program
+  // quits) leaves it open: close it now, which deletes it too.
+  if (dui::CWindowWnd* open = dui::CWindowWnd::FromHandle(handle)) open->SendMessage(dui::kWmClose);
+  return result;
 }
 
 }  // namespace halvorn::windows

@@ -72,6 +72,14 @@ TEST_F(MessageBox, DpiOutsideTheListIsReportedAndTakenAs96) {
   }
 }
 
+TEST_F(MessageBox, QuittingWhileABoxIsOpenEndsAndDeletesIt) {
+  CMsgWnd::SetShownHook([](CMsgWnd&) { MessageQueue::Main().Quit(0); });
+  EXPECT_EQ(ShowMessage(0, "", "message_text_22", 96, true, kMessageOkCancel), 0);
+  // Nothing is left open (and the leak checker finds no box).
+  EXPECT_TRUE(dui::CWindowWnd::AllWindows().empty());
+  EXPECT_EQ(MessageQueue::Main().Run(), 0);  // the outer loop takes the quit
+}
+
 TEST_F(MessageBox, TheBoxScalesWithItsDpi) {
   dui::CWindowWnd* shown = nullptr;
   dui::CDuiRect rect;

@@ -23,11 +23,15 @@ QtFontLoader::QtFontLoader(const std::filesystem::path& folder, std::span<const 
       continue;
     }
     ids_.push_back(id);
+    files_.push_back(file);
   }
 }
 
 QtFontLoader::~QtFontLoader() {
-  for (auto id = ids_.rbegin(); id != ids_.rend(); ++id) remove_(*id);
+  for (size_t i = ids_.size(); i-- > 0;) {
+    remove_(ids_[i]);
+    halvorn::DebugPrintf("font %s removed", files_[i].c_str());
+  }
 }
 
 QStringList QtFontLoader::Families() const {

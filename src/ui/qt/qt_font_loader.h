@@ -34,6 +34,7 @@ class QtFontLoader {
 
  private:
   std::vector<int> ids_;
+  std::vector<std::filesystem::path> files_;  // of the added fonts, for the debugger output
   Remover remove_;
 };
 

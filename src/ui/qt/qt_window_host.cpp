@@ -79,6 +79,11 @@ bool IsPassive(const CControlUI* control) {
   return !control || std::find(kPassive.begin(), kPassive.end(), control->GetClass()) != kPassive.end();
 }
 
+std::function<void()>& FirstPaintHandler() {
+  static std::function<void()> handler;
+  return handler;
+}
+
 CDuiPoint ToPoint(const QPointF& point) { return {qRound(point.x()), qRound(point.y())}; }
 
 Qt::CursorShape ToQtCursor(CursorShape shape) {
@@ -196,6 +201,7 @@ class QtHostWidget : public QWidget {
     PaintTree(*manager, qpainter, {dirty.left(), dirty.top(), dirty.right() + 1, dirty.bottom() + 1},
               CornerRadii(*manager, isMaximized()));
     if (!extra.isEmpty() && !dirty.contains(extra)) update(extra);
+    if (auto handler = std::exchange(FirstPaintHandler(), nullptr)) handler();
   }
 
   void mousePressEvent(QMouseEvent* event) override {
@@ -450,6 +456,8 @@ QtWindowHost::~QtWindowHost() {
   if (CWindowWnd::GetBackend() == this) CWindowWnd::SetBackend(nullptr);
   for (auto& [window, widget] : widgets_) delete widget;
 }
+
+void QtWindowHost::SetFirstPaintHandler(std::function<void()> handler) { FirstPaintHandler() = std::move(handler); }
 
 QWidget* QtWindowHost::WidgetFor(const CWindowWnd& window) const {
   auto found = widgets_.find(&window);

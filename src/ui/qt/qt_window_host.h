@@ -7,6 +7,7 @@
 #include <QScreen>
 #include <QWidget>
 #include <filesystem>
+#include <functional>
 #include <map>
 
 #include "ui/window.h"
@@ -26,6 +27,8 @@ class QtWindowHost : public IWindowBackend {
 
   // The widget showing the window, or null while it has none.
   QWidget* WidgetFor(const CWindowWnd& window) const;
+  // Called once, right after the first frame of any window was painted.
+  void SetFirstPaintHandler(std::function<void()> handler);
 
   void OnWindowShown(CWindowWnd& window, bool shown) override;
   void OnWindowRectChanged(CWindowWnd& window) override;
