@@ -1,0 +1,37 @@
+// Where the program keeps things: the per-user data folder with one folder
+// per device kind, the shipped defaults beside the program, and the folder
+// of the registry value store.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string_view>
+
+namespace halvorn::profiles {
+
+// The device kinds' folder names inside the data folder.
+inline constexpr const char* kMouseFolder = "mouse";
+inline constexpr const char* kKeyboardFolder = "keyboard";
+inline constexpr const char* kMousePadFolder = "MousePad";
+inline constexpr const char* kHeadsetFolder = "HD";
+
+// dataHome + product title, created with its parents when missing. nullopt
+// when dataHome is empty or relative, or the folder cannot be created.
+std::optional<std::filesystem::path> DataFolder(const std::filesystem::path& dataHome);
+
+// The data folder + kindName, both created. kindName must be one plain
+// folder name (no "/", not "." or "..", not empty); anything else gives
+// nullopt and creates nothing.
+std::optional<std::filesystem::path> ProductFolder(const std::filesystem::path& dataHome, std::string_view kindName);
+
+// programFolder + "DefaultData"; shipped with the program, never created.
+std::filesystem::path DefaultsFolder(const std::filesystem::path& programFolder);
+
+// configHome + product title: the registry value store's key. Not created
+// here: see RegistryStore::CreateKey.
+std::filesystem::path RegistryKeyFolder(const std::filesystem::path& configHome);
+
+// One path component that names a file or folder inside another.
+bool IsPlainFolderName(std::string_view name);
+
+}  // namespace halvorn::profiles

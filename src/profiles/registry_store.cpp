@@ -1,0 +1,41 @@
+#include "profiles/registry_store.h"
+
+#include <string>
+#include <system_error>
+
+#include "profiles/json_file.h"
+
+namespace halvorn::profiles {
+
+RegistryStore::RegistryStore(std::filesystem::path keyFolder) : keyFolder_(std::move(keyFolder)) {}
+
+std::optional<uint32_t> DwordFromStore(const Json::Value& store, std::string_view name) {
+  if (!store.isObject()) return std::nullopt;
+  const Json::Value* value = store.find(name.data(), name.data() + name.size());
+  // isUInt also takes a real number with an integral value in range.
+  if (!value || !value->isUInt()) return std::nullopt;
+  return value->asUInt();
+}
+
+std::optional<uint32_t> RegistryStore::ReadDword(std::string_view name) const {
+  const std::optional<Json::Value> store = ReadJsonObjectMovingDamagedAside(StoreFile());
+  if (!store) return std::nullopt;
+  return DwordFromStore(*store, name);
+}
+
+bool RegistryStore::WriteDword(std::string_view name, uint32_t value) {
+  std::error_code error;
+  if (!std::filesystem::is_directory(keyFolder_, error)) return false;
+  std::optional<Json::Value> store = ReadJsonObjectMovingDamagedAside(StoreFile());
+  if (!store) return false;
+  (*store)[std::string(name)] = Json::Value(static_cast<Json::UInt>(value));
+  return WriteJsonFile(StoreFile(), *store);
+}
+
+bool RegistryStore::CreateKey() {
+  std::error_code error;
+  std::filesystem::create_directories(keyFolder_, error);
+  return std::filesystem::is_directory(keyFolder_, error);
+}
+
+}  // namespace halvorn::profiles
