@@ -1,19 +1,27 @@
-// The desktop program: the main window on Qt, the main queue running the
-// loop. --screenshot renders the window to a PNG and quits instead.
+// The desktop program's entry point: fonts, the single-copy guard, the
+// skin, the program's controls and messages, the main window and the loop;
+// torn down in the reverse order whichever way it ends. --screenshot renders
+// the window to a PNG and quits instead.
 #include <QApplication>
 #include <QIcon>
 #include <QScreen>
 #include <QTimer>
-#include <QWidget>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <system_error>
 
 #include "app/main_window.h"
+#include "app/program_controls.h"
 #include "app/program_fonts.h"
+#include "app/program_messages.h"
 #include "app/screenshot_options.h"
+#include "app/single_copy.h"
 #include "platform/message_queue.h"
+#include "platform/termination_signals.h"
+#include "platform/user_folders.h"
+#include "profiles/app_folders.h"
+#include "profiles/product.h"
+#include "profiles/registry_store.h"
 #include "sim/simulation.h"
 #include "ui/qt/qt_event_loop.h"
 #include "ui/qt/qt_file_dialog.h"
@@ -24,13 +32,6 @@
 
 namespace {
 
-// The skin lives beside the executable, wherever the program was started from.
-std::filesystem::path ProgramFolder() {
-  std::error_code error;
-  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
-  return error ? std::filesystem::current_path() : exe.parent_path();
-}
-
 bool HasEnvironment(const char* name) {
   const char* value = getenv(name);
   return value && *value;
@@ -39,8 +40,7 @@ bool HasEnvironment(const char* name) {
 // Qt aborts without a display; a screenshot needs none, anything else
 // gets a plain message instead.
 bool ChooseQtPlatform(bool screenshot) {
-  if (HasEnvironment("QT_QPA_PLATFORM") || HasEnvironment("DISPLAY") ||
-      HasEnvironment("WAYLAND_DISPLAY")) {
+  if (HasEnvironment("QT_QPA_PLATFORM") || HasEnvironment("DISPLAY") || HasEnvironment("WAYLAND_DISPLAY")) {
     return true;
   }
   if (screenshot) return setenv("QT_QPA_PLATFORM", "offscreen", 1) == 0;
@@ -49,76 +49,115 @@ bool ChooseQtPlatform(bool screenshot) {
   return false;
 }
 
+void SaveScreenshots(const halvorn::app::ScreenshotOptions& screenshot, dui::CWindowWnd& window,
+                     halvorn::MessageQueue& queue) {
+  bool saved = true;
+  auto save = [&](dui::CWindowWnd& shown, const std::filesystem::path& png) {
+    if (dui::RenderWindowToPng(shown, png)) return;
+    fprintf(stderr, "halvorn: %s could not be written\n", png.c_str());
+    saved = false;
+  };
+  if (screenshot.file) save(window, *screenshot.file);
+  if (screenshot.allFolder) {
+    size_t index = 0;
+    for (dui::CWindowWnd* shown : dui::CWindowWnd::AllWindows()) {
+      if (!shown->IsWindowVisible()) continue;
+      save(*shown, *screenshot.allFolder / halvorn::app::ScreenshotFileName(index++, shown->GetTitle()));
+    }
+  }
+  queue.Quit(saved ? 0 : 1);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  const halvorn::sim::SimulationSetup setup = halvorn::sim::SetUpSimulation(argc, argv);
+  using namespace halvorn;
+  // The main queue belongs to this thread; a termination signal asks it to
+  // end the loop. Watched before any thread exists, so that every thread
+  // leaves the signals to the watcher.
+  MessageQueue& queue = MessageQueue::Main();
+  TerminationSignals terminationSignals([&queue](int) { queue.Quit(0); });
+
+  const sim::SimulationSetup setup = sim::SetUpSimulation(argc, argv);
   if (!setup.ok) {
     fprintf(stderr, "halvorn: %s\n", setup.error.c_str());
     return 2;
   }
   std::string error;
-  const auto screenshot = halvorn::app::ParseScreenshotOptions(argc, argv, &error);
+  const auto screenshot = app::ParseScreenshotOptions(argc, argv, &error);
   if (!screenshot) {
     fprintf(stderr, "halvorn: %s\n", error.c_str());
     return 2;
   }
-
   if (!ChooseQtPlatform(screenshot->Wanted())) return 1;
   QApplication application(argc, argv);
-  halvorn::MessageQueue& queue = halvorn::MessageQueue::Main();
   dui::QtEventLoop loop(queue);
   dui::QtWindowHost host;
   dui::QtFileDialogs fileDialogs(host);
-  // Fonts first, so that the first paint already has them; removed again
-  // (in reverse order) whichever way main returns.
-  const dui::QtFontLoader fonts(ProgramFolder(), halvorn::app::kProgramFonts);
+  const std::filesystem::path programFolder = ProgramFolder();
+
+  // Fonts first, so that the first paint has them; the loader removes them
+  // again, in reverse order, whichever way main returns from here on.
+  const dui::QtFontLoader fonts(programFolder, app::kProgramFonts);
   dui::QtFontTable::SetFallbackFamilies(fonts.Families());
+
+  if (!app::RegisterProductTitleMessage()) return 0;
+
+  // A screenshot only looks: it creates no folder, takes no guard, listens
+  // to nobody and leaves a running copy alone.
+  const auto dataFolder = screenshot->Wanted() ? std::optional(DataHome() / profiles::kProductTitle)
+                                               : profiles::DataFolder(DataHome());
+  app::SingleCopy singleCopy;
+  if (!screenshot->Wanted()) {
+    if (singleCopy.ClaimOrForward(dataFolder) != app::SingleCopy::Claim::kRun) return 0;
+  }
+
+  dui::CResourceManager& resources = dui::CResourceManager::GetInstance();
+  resources.SetResourcePath(programFolder / "skin");
+  if (!resources.LoadResource()) {
+    fprintf(stderr, "halvorn: no skin index in %s\n", resources.GetResourcePath().c_str());
+    return 0;
+  }
+  // English until the user's language is applied.
+  resources.SetLanguage("lang/en.xml");
+  resources.LoadLanguage();
+  if (const auto icon = resources.ResolvePath("images/app_icon.png")) {
+    QApplication::setWindowIcon(QIcon(QString::fromStdString(icon->string())));
+  }
+  app::RegisterProgramControls();
+  app::RegisterGuidMessages();
+
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
     const QRect area = screen->availableGeometry();
     dui::CWindowWnd::SetScreenSize({area.width(), area.height()});
     dui::CPaintManagerUI::SetAllDPI(dui::ScreenLayoutDpi(*screen));
   }
+  // The registry key exists from the first start on, as an installer would leave it.
+  profiles::RegistryStore registry(profiles::RegistryKeyFolder(ConfigHome()));
+  if (!screenshot->Wanted()) registry.CreateKey();
 
-  dui::CResourceManager& resources = dui::CResourceManager::GetInstance();
-  resources.SetResourcePath(ProgramFolder() / "skin");
-  if (!resources.LoadResource()) {
-    fprintf(stderr, "halvorn: no skin index in %s\n", resources.GetResourcePath().c_str());
-    return 1;
-  }
-  // Every window and the tray show the program's icon unless a layout names its own.
-  if (const auto icon = resources.ResolvePath("images/app_icon.png")) {
-    QApplication::setWindowIcon(QIcon(QString::fromStdString(icon->string())));
-  }
-  resources.SetLanguage("lang/en.xml");
-  if (!resources.LoadLanguage()) fprintf(stderr, "halvorn: the language file could not be read\n");
-
-  halvorn::app::MainWindow window;
-  if (!window.Create(0, halvorn::app::kProductTitle)) {
+  app::MainWindow window({dataFolder, profiles::DefaultsFolder(programFolder), registry.KeyFolder()});
+  // 800 x 572 as the layout says, scaled to the DPI.
+  if (!window.Create(0, profiles::kProductTitle)) {
     fprintf(stderr, "halvorn: the main window could not be built (HALVORN_DEBUG=1 says why)\n");
-    return 1;
+    return 0;
   }
   window.CenterWindow();
   window.ShowWindow(true);
+  if (!screenshot->Wanted()) singleCopy.Listen(window.GetHWND());
 
-  if (screenshot->Wanted()) {
-    QTimer::singleShot(screenshot->afterMs, [&] {
-      bool saved = true;
-      auto save = [&](dui::CWindowWnd& shown, const std::filesystem::path& png) {
-        if (dui::RenderWindowToPng(shown, png)) return;
-        fprintf(stderr, "halvorn: %s could not be written\n", png.c_str());
-        saved = false;
-      };
-      if (screenshot->file) save(window, *screenshot->file);
-      if (screenshot->allFolder) {
-        size_t index = 0;
-        for (dui::CWindowWnd* shown : dui::CWindowWnd::AllWindows()) {
-          if (!shown->IsWindowVisible()) continue;
-          save(*shown, *screenshot->allFolder / halvorn::app::ScreenshotFileName(index++, shown->GetTitle()));
-        }
-      }
-      queue.Quit(saved ? 0 : 1);
+  if (HasEnvironment("HALVORN_REPORT_FIRST_PAINT")) {
+    // For the start-up benchmark: say when the first frame is on screen, then end.
+    host.SetFirstPaintHandler([&queue] {
+      puts("painted");
+      fflush(stdout);
+      queue.Quit(0);
     });
   }
-  return queue.Run();
+  if (screenshot->Wanted()) {
+    QTimer::singleShot(screenshot->afterMs, [&] { SaveScreenshots(*screenshot, window, queue); });
+  }
+  const int code = queue.Run();
+  singleCopy.StopListening();
+  return screenshot->Wanted() ? code : 0;
 }

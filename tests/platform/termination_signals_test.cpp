@@ -22,7 +22,7 @@ TEST(TerminationSignals, EachSignalReachesTheCallbackInsteadOfEndingTheProcess) 
       });
       ASSERT_TRUE(watch.Watching());
       ASSERT_EQ(kill(getpid(), signal), 0);
-      ASSERT_TRUE(arrived.Wait(5000));
+      ASSERT_EQ(arrived.Wait(5000), WaitResult::Signalled);
     }
     EXPECT_EQ(seen.load(), signal);
   }

@@ -43,7 +43,7 @@ TEST_F(QtFileDialogTest, OpenReturnsTheChosenExistingFile) {
     QMetaObject::invokeMethod(&dialog, "accept");  // what the Open or Save button does
   });
   const auto chosen = ShowFileDialog({.mode = FileDialogMode::kOpen, .filterName = "Profile Files(*.json)",
-                                      .patterns = {"*.json"}, .initialPath = dir_.Path()});
+                                      .patterns = {"*.json"}, .defaultExtension = "", .initialPath = dir_.Path()});
   EXPECT_EQ(chosen, file);
 }
 

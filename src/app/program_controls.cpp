@@ -1,0 +1,29 @@
+#include "app/program_controls.h"
+
+#include "ui/control_factory.h"
+
+namespace halvorn::app {
+
+const std::vector<ProgramControl>& ProgramControls() {
+  // The device selector, device classes and pages add their rows here as
+  // they are built, in this order: CCircleProgressUI, CChartViewUI, CWndUI,
+  // CSelectPanelUI, CDeviceKeyButtonUI, CCloudShareListItemUI,
+  // CUpdateInfoListItemUI, CDeviceOptionUI, CMpDevicePowerUI,
+  // CComboEditContainerElementUI, CHandImgButtonUI, CHandImgSelectButtonUI,
+  // CRedioMacroButtonUI, CAudioRecordUI, CLightControlUI, CMacroControlUI,
+  // CKeySetControlUI, CDeviceProfileUI, CShootControlUI, CMagicControlUI,
+  // CVoice6533ControlUI, CQuenloUSBDevice, CQuenloMousePadDevice,
+  // CQuenloVO6533Device.
+  static const std::vector<ProgramControl> controls;
+  return controls;
+}
+
+bool RegisterProgramControls() {
+  bool all = true;
+  for (const ProgramControl& control : ProgramControls()) {
+    all = dui::CControlFactory::GetInstance().RegistControl(control.className, control.create) && all;
+  }
+  return all;
+}
+
+}  // namespace halvorn::app
