@@ -96,10 +96,10 @@ int main(int argc, char** argv) {
   dui::QtFileDialogs fileDialogs(host);
   const std::filesystem::path programFolder = ProgramFolder();
 
-  // Fonts first, so that the first paint has them; the loader removes them
+  // Fonts first; they load on a thread of their own while start-up goes on
+  // and are in place before the window shows. The loader removes them
   // again, in reverse order, whichever way main returns from here on.
-  const dui::QtFontLoader fonts(programFolder, app::kProgramFonts);
-  dui::QtFontTable::SetFallbackFamilies(fonts.Families());
+  dui::QtFontLoader fonts(programFolder, app::kProgramFonts);
 
   if (!app::RegisterProductTitleMessage()) return 0;
 
@@ -143,6 +143,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   window.CenterWindow();
+  dui::QtFontTable::SetFallbackFamilies(fonts.Families());
   window.ShowWindow(true);
   if (!screenshot->Wanted()) singleCopy.Listen(window.GetHWND());
 

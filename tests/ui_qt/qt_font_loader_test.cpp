@@ -30,7 +30,7 @@ bool SomeFamilyHas(const QStringList& families, char32_t character) {
 
 TEST(QtFontLoader, ShippedFontsCoverEveryScriptOfTheLanguageFiles) {
   test::TestApp();
-  const QtFontLoader fonts(kProgramFolder, halvorn::app::kProgramFonts);
+  QtFontLoader fonts(kProgramFolder, halvorn::app::kProgramFonts);
   ASSERT_EQ(fonts.FontIds().size(), 3u);  // the Traditional Chinese face is not shipped
   const QStringList families = fonts.Families();
   // Latin, Simplified and Traditional Chinese, Thai and Korean.
@@ -66,7 +66,7 @@ TEST(QtFontLoader, SkipsWhatIsNoFontAndRemovesInReverseOrder) {
   std::vector<int> removed;
   std::vector<int> added;
   {
-    const QtFontLoader fonts(dir.Path(), files, [&](int id) {
+    QtFontLoader fonts(dir.Path(), files, [&](int id) {
       removed.push_back(id);
       QFontDatabase::removeApplicationFont(id);
     });
@@ -78,7 +78,7 @@ TEST(QtFontLoader, SkipsWhatIsNoFontAndRemovesInReverseOrder) {
   EXPECT_EQ(removed, (std::vector<int>{added[1], added[0]}));
   EXPECT_TRUE(QFontDatabase::applicationFontFamilies(added[0]).isEmpty());
 
-  const QtFontLoader none(dir.Path() / "missing", files);
+  QtFontLoader none(dir.Path() / "missing", files);
   EXPECT_TRUE(none.FontIds().empty());
 }
 
