@@ -6,11 +6,10 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <chrono>
 #include <cstring>
-#include <ctime>
 
 #include "platform/debug_output.h"
+#include "platform/local_time.h"
 
 namespace halvorn {
 namespace {
@@ -30,15 +29,10 @@ void SetError(std::string* error, std::string text) {
 }
 
 std::string LocalStamp() {
-  const auto now = std::chrono::system_clock::now();
-  const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-  const auto millis =
-      std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
-  std::tm local{};
-  localtime_r(&seconds, &local);
+  const LocalTime now = LocalTimeNow();
   char text[80];  // room for any int, so the compiler sees nothing cut
-  snprintf(text, sizeof text, "%04d%02d%02d-%02d%02d%02d-%03d", local.tm_year + 1900, local.tm_mon + 1,
-           local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, static_cast<int>(millis));
+  snprintf(text, sizeof text, "%04d%02d%02d-%02d%02d%02d-%03d", now.year, now.month, now.day, now.hour, now.minute,
+           now.second, now.millisecond);
   return text;
 }
 

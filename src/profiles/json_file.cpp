@@ -3,13 +3,12 @@
 #include <json/reader.h>
 #include <json/writer.h>
 
-#include <chrono>
 #include <cstdio>
-#include <ctime>
 #include <exception>
 #include <memory>
 
 #include "platform/debug_output.h"
+#include "platform/local_time.h"
 #include "platform/stored_file.h"
 
 namespace halvorn::profiles {
@@ -179,15 +178,10 @@ bool WriteJsonFile(const std::filesystem::path& file, const Json::Value& value) 
 }
 
 std::string MakeTimeStamp() {
-  const auto now = std::chrono::system_clock::now();
-  const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-  const auto millis =
-      std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
-  std::tm local{};
-  localtime_r(&seconds, &local);
-  char text[64];
-  snprintf(text, sizeof text, "%d_%02d_%02d_%02d_%02d_%02d_%03d", local.tm_year + 1900, local.tm_mon + 1,
-           local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, static_cast<int>(millis));
+  const LocalTime now = LocalTimeNow();
+  char text[80];
+  snprintf(text, sizeof text, "%d_%02d_%02d_%02d_%02d_%02d_%03d", now.year, now.month, now.day, now.hour, now.minute,
+           now.second, now.millisecond);
   return text;
 }
 

@@ -1,10 +1,9 @@
 #include "profiles/update_time.h"
 
-#include <chrono>
 #include <cstdio>
-#include <ctime>
 #include <optional>
 
+#include "platform/local_time.h"
 #include "profiles/json_file.h"
 
 namespace halvorn::profiles {
@@ -50,11 +49,9 @@ bool StoreDate(const std::filesystem::path& file, Json::Value root, std::string_
 }  // namespace
 
 std::string TodayUpdateDate() {
-  const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-  std::tm local{};
-  localtime_r(&now, &local);
+  const LocalTime now = LocalTimeNow();
   char text[48];
-  snprintf(text, sizeof text, "%d-%d-%d", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+  snprintf(text, sizeof text, "%d-%d-%d", now.year, now.month, now.day);
   return text;
 }
 

@@ -167,10 +167,7 @@ class GalleryUse : public ::testing::Test {
     window_.GetPaintManager().UpdateLayout();
   }
   void Mouse(QEvent::Type type, QPoint at) {
-    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
-    QMouseEvent event(type, QPointF(at), widget_->mapToGlobal(QPointF(at)),
-                      type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held, Qt::NoModifier);
-    QCoreApplication::sendEvent(widget_, &event);
+    test::SendMouse(widget_, type, at);
     queue_.ProcessPending();  // deferred notifications
   }
   void Click(QPoint at) {

@@ -1,5 +1,6 @@
 #include "qt_test_app.h"
 
+#include <QMouseEvent>
 #include <cstdlib>
 
 namespace dui::test {
@@ -15,6 +16,13 @@ QApplication& TestApp() {
     return new QApplication(argc, argv);
   }();
   return *app;
+}
+
+void SendMouse(QWidget* widget, QEvent::Type type, QPoint at) {
+  const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+  QMouseEvent event(type, QPointF(at), widget->mapToGlobal(QPointF(at)),
+                    type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held, Qt::NoModifier);
+  QCoreApplication::sendEvent(widget, &event);
 }
 
 }  // namespace dui::test

@@ -52,12 +52,7 @@ class QtWindowFrameTest : public ::testing::Test {
     ASSERT_TRUE(widget_);
   }
 
-  void Mouse(QEvent::Type type, QPoint at, Qt::MouseButton button = Qt::LeftButton) {
-    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
-    QMouseEvent event(type, QPointF(at), widget_->mapToGlobal(QPointF(at)),
-                      type == QEvent::MouseMove ? Qt::NoButton : button, held, Qt::NoModifier);
-    QCoreApplication::sendEvent(widget_, &event);
-  }
+  void Mouse(QEvent::Type type, QPoint at) { test::SendMouse(widget_, type, at); }
 
   halvorn::test::TempDir skin_;
   halvorn::MessageQueue queue_;

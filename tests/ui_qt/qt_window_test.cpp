@@ -63,13 +63,7 @@ class QtWindowTest : public ::testing::Test {
     EXPECT_TRUE(window->Create(0, "test", {100, 100, 0, 0}, &queue_));
     return window;
   }
-  void SendMouse(QWidget* widget, QEvent::Type type, QPoint at) {
-    const QPointF global = widget->mapToGlobal(QPointF(at));
-    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
-    QMouseEvent event(type, QPointF(at), global, type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
-                      held, Qt::NoModifier);
-    QCoreApplication::sendEvent(widget, &event);
-  }
+  void SendMouse(QWidget* widget, QEvent::Type type, QPoint at) { test::SendMouse(widget, type, at); }
 
   halvorn::MessageQueue queue_;
   QtEventLoop loop_{queue_};
