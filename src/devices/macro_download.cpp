@@ -51,6 +51,17 @@ std::vector<int> CollectUsedMacros(const std::vector<KeyListEntry>& keys, const 
   return CollectUsedMacros(keys, profiles::LoadMacroList(deviceFolder).size(), absent);
 }
 
+std::vector<int> CollectUsedMacros(const std::vector<KeyListEntry>& baseKeys,
+                                   const std::vector<KeyListEntry>& functionKeys,
+                                   const std::filesystem::path& deviceFolder, const AbsentPosition& absent) {
+  const size_t macroCount = profiles::LoadMacroList(deviceFolder).size();
+  std::vector<int> used = CollectUsedMacros(baseKeys, macroCount, absent);
+  for (const int macro : CollectUsedMacros(functionKeys, macroCount, absent)) {
+    if (std::find(used.begin(), used.end(), macro) == used.end()) used.push_back(macro);
+  }
+  return used;
+}
+
 MacroEvent DeviceEvent(const profiles::MacroEventRecord& event) {
   return MacroEvent{event.delayMs, event.type, event.down, event.button};
 }

@@ -29,6 +29,13 @@ std::vector<int> CollectUsedMacros(const std::vector<profiles::KeyListEntry>& ke
 // The same with the macro count of the folder's "macro.config".
 std::vector<int> CollectUsedMacros(const std::vector<profiles::KeyListEntry>& keys,
                                    const std::filesystem::path& deviceFolder, const AbsentPosition& absent = {});
+// Over both key layers, the standard layer's keys first: one order for the
+// image and for both tables, so that no key of either layer points at a
+// place the image does not hold (collected per layer, a macro only the
+// function layer uses would get a place past the image's end).
+std::vector<int> CollectUsedMacros(const std::vector<profiles::KeyListEntry>& baseKeys,
+                                   const std::vector<profiles::KeyListEntry>& functionKeys,
+                                   const std::filesystem::path& deviceFolder, const AbsentPosition& absent = {});
 
 MacroEvent DeviceEvent(const profiles::MacroEventRecord& event);
 

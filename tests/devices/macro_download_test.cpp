@@ -144,15 +144,18 @@ TEST_F(MacroDownload, KeysReferToTheirMacrosPlaceInTheImage) {
       Key(0, 0x70, 5), Key(1, 0x70, 2), Key(2, 0x71, 5, 0x33), Key(3, 0x04, 0x05),
       Key(4, 0x70, 7), Key(5, 0x70, 9, 0, 0x020B00),  // only 8 macros: its default
   };
-  std::vector<int> order = CollectUsedMacros(keys, Folder());
-  ASSERT_EQ(order, (std::vector<int>{5, 2, 7}));
+  EXPECT_EQ(CollectUsedMacros(keys, Folder()), (std::vector<int>{5, 2, 7}));
+  // The function layer's macros join the same order, after the standard layer's.
+  const std::vector<KeyListEntry> functionKeys = {Key(0, 0x70, 3), Key(1, 0x70, 7)};
+  std::vector<int> order = CollectUsedMacros(keys, functionKeys, Folder());
+  ASSERT_EQ(order, (std::vector<int>{5, 2, 7, 3}));
 
   ASSERT_EQ(DownloadMacros(*channel_, Folder(), order, information_), 0);
   const std::vector<MacroEvents> image = MacroMemory();
-  ASSERT_EQ(image.size(), 3u);
-  const uint8_t tags[] = {0x15, 0x12, 0x17};
-  const size_t counts[] = {6, 3, 8};
-  for (size_t m = 0; m < 3; ++m) {
+  ASSERT_EQ(image.size(), 4u);
+  const uint8_t tags[] = {0x15, 0x12, 0x17, 0x13};
+  const size_t counts[] = {6, 3, 8, 4};
+  for (size_t m = 0; m < 4; ++m) {
     ASSERT_EQ(image[m].size(), counts[m]);
     EXPECT_EQ(image[m][0].code, tags[m]);
     EXPECT_TRUE(image[m][0].down);
@@ -161,17 +164,16 @@ TEST_F(MacroDownload, KeysReferToTheirMacrosPlaceInTheImage) {
 
   const std::vector<uint8_t> before = Keyboard().Memory().functionLayerTable;
   ASSERT_EQ(WriteKeyTable(*channel_, KeyLayer::kBase, keys, Folder(), order), kResultSuccess);
-  EXPECT_EQ(order, (std::vector<int>{5, 2, 7}));
+  EXPECT_EQ(order, (std::vector<int>{5, 2, 7, 3}));
   const std::vector<uint8_t> table = Keyboard().Memory().keyTable;
   ASSERT_EQ(table.size(), 3u * kKeyboardPositions);
   EXPECT_EQ(std::vector<uint8_t>(table.begin(), table.begin() + 18),
             (std::vector<uint8_t>{0x70, 0, 0, 0x70, 1, 0, 0x71, 0, 0x33, 0x04, 0x05, 0, 0x70, 2, 0, 0x02, 0x0B, 0}));
   EXPECT_EQ(Keyboard().Memory().functionLayerTable, before);
 
-  // The function layer goes to its own table; a macro the image does not
-  // have yet is given the next place.
-  ASSERT_EQ(WriteKeyTable(*channel_, KeyLayer::kFunction, {Key(0, 0x70, 3), Key(1, 0x70, 7)}, Folder(), order),
-            kResultSuccess);
+  // The function layer goes to its own table, pointing at the places the
+  // image holds its macros at.
+  ASSERT_EQ(WriteKeyTable(*channel_, KeyLayer::kFunction, functionKeys, Folder(), order), kResultSuccess);
   EXPECT_EQ(order, (std::vector<int>{5, 2, 7, 3}));
   const std::vector<uint8_t> layer = Keyboard().Memory().functionLayerTable;
   EXPECT_EQ(std::vector<uint8_t>(layer.begin(), layer.begin() + 9), (std::vector<uint8_t>{0x70, 3, 0, 0x70, 2, 0, 0, 0, 0}));
