@@ -1,5 +1,7 @@
 #include "profiles/profile_data.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 
 #include "platform/debug_output.h"
@@ -63,6 +65,27 @@ constexpr StepInt kStepIntFields[] = {
 
 constexpr const char* kEffectFileExtension = ".light";
 
+// At least the length of the value's styled text: every value on a line of
+// its own, indented three spaces a level, every byte of a text escaped.
+uintmax_t StyledLengthBound(const Json::Value& value, uintmax_t depth = 0) {
+  uintmax_t length = 3 * depth + 32;  // indent, the longest number, punctuation
+  const char* begin = nullptr;
+  const char* end = nullptr;
+  if (value.isString() && value.getString(&begin, &end)) length += 6 * static_cast<uintmax_t>(end - begin);
+  const bool object = value.isObject();
+  if (object || value.isArray()) {
+    for (auto member = value.begin(); member != value.end(); ++member) {
+      if (object) {
+        const char* nameEnd = nullptr;
+        const char* name = member.memberName(&nameEnd);
+        length += 6 * static_cast<uintmax_t>(nameEnd - name) + 8;
+      }
+      length += StyledLengthBound(*member, depth + 1);
+    }
+  }
+  return length;
+}
+
 std::vector<KeyListEntry> ReadKeyList(const Json::Value& document) {
   const Json::Value& list = MemberOf(document, "KeyList");
   std::vector<KeyListEntry> entries;
@@ -106,6 +129,8 @@ void CBasicProfiledata::SetDeviceIndex(int index) {
     DebugPrintf("profile: device index %d ignored", index);
     return;
   }
+  // The remembered file lacks the device document of the old index only.
+  if (index != deviceIndex_) knownFile_ = {};
   deviceIndex_ = index;
 }
 
@@ -117,13 +142,14 @@ Json::Value CBasicProfiledata::LoadSecondary(const std::filesystem::path& path) 
 
 Json::Value CBasicProfiledata::LoadInto(Json::Value& document, const std::filesystem::path& path) {
   const auto index = static_cast<Json::ArrayIndex>(deviceIndex_);
+  const std::optional<FileStamp> read = StampOf(path);
   std::optional<Json::Value> file = ReadJsonObjectMovingDamagedAside(path);
-  if (file) {
-    const Json::Value& stored = ElementOf(MemberOf(*file, "Device"), index);
-    if (stored.isObject()) {
-      document = stored;
-      return document;
-    }
+  if (file && ElementOf(MemberOf(*file, "Device"), index).isObject()) {
+    Json::Value& stored = (*file)["Device"][index];
+    document.swap(stored);
+    stored = Json::Value();
+    RememberFile(path, std::move(*file), read.value_or(FileStamp{}));
+    return document;
   }
   // No device document: the default one stands in, and is written back so
   // that the file is whole from now on.
@@ -135,8 +161,12 @@ Json::Value CBasicProfiledata::LoadInto(Json::Value& document, const std::filesy
     DebugPrintf("%s: damaged and kept; its defaults are not stored", path.c_str());
     return document;
   }
-  AsArray((*file)["Device"])[index] = document;
-  WriteJsonFile(path, *file);
+  Json::Value& stored = AsArray((*file)["Device"])[index];
+  stored = document;
+  if (WriteJsonFile(path, *file)) {
+    stored = Json::Value();
+    RememberFile(path, std::move(*file));
+  }
   return document;
 }
 
@@ -150,10 +180,24 @@ bool CBasicProfiledata::Save() { return SaveDocument(profileDocument_, profilePa
 
 bool CBasicProfiledata::SaveDocument(const Json::Value& document, const std::filesystem::path& path) {
   if (path.empty()) return false;
-  std::optional<Json::Value> file = ReadJsonObjectMovingDamagedAside(path);
-  if (!file) return false;
-  AsArray((*file)["Device"])[static_cast<Json::ArrayIndex>(deviceIndex_)] = document;
-  return WriteJsonFile(path, *file);
+  Json::Value file = TakeKnownFile(path);
+  if (file.isNull()) {
+    std::optional<Json::Value> read = ReadJsonObjectMovingDamagedAside(path);
+    if (!read) return false;
+    file = std::move(*read);
+  }
+  Json::Value& stored = AsArray(file["Device"])[static_cast<Json::ArrayIndex>(deviceIndex_)];
+  stored = document;
+  // A compact file of many small elements can grow past the read limit in
+  // the styled layout; written, it would be refused at the next load.
+  if (StyledLengthBound(file) > kMaxJsonFileBytes && StyledJsonText(file).size() > kMaxJsonFileBytes) {
+    DebugPrintf("%s: not written: too large to be read again", path.c_str());
+    return false;
+  }
+  if (!WriteJsonFile(path, file)) return false;
+  stored = Json::Value();
+  RememberFile(path, std::move(file));
+  return true;
 }
 
 bool CBasicProfiledata::SaveSecondary(const std::filesystem::path& path) {
@@ -161,7 +205,34 @@ bool CBasicProfiledata::SaveSecondary(const std::filesystem::path& path) {
 }
 
 bool CBasicProfiledata::WriteDocument(const Json::Value& document, const std::filesystem::path& path) {
+  if (knownFile_.path == path) knownFile_ = {};
   return WriteJsonFile(path, document);
+}
+
+std::optional<CBasicProfiledata::FileStamp> CBasicProfiledata::StampOf(const std::filesystem::path& path) {
+  struct stat info {};
+  if (stat(path.c_str(), &info) != 0) return std::nullopt;
+  constexpr int64_t kNanoseconds = 1'000'000'000;
+  return FileStamp{info.st_dev, info.st_ino, static_cast<uint64_t>(info.st_size),
+                   info.st_mtim.tv_sec * kNanoseconds + info.st_mtim.tv_nsec,
+                   info.st_ctim.tv_sec * kNanoseconds + info.st_ctim.tv_nsec};
+}
+
+void CBasicProfiledata::RememberFile(const std::filesystem::path& path, Json::Value rest,
+                                     std::optional<FileStamp> read) {
+  const std::optional<FileStamp> now = StampOf(path);
+  if (!now || (read && *read != *now)) {
+    knownFile_ = {};
+    return;
+  }
+  knownFile_ = {path, *now, std::move(rest)};
+}
+
+Json::Value CBasicProfiledata::TakeKnownFile(const std::filesystem::path& path) {
+  KnownFile known = std::move(knownFile_);
+  knownFile_ = {};
+  if (known.path.empty() || known.path != path || StampOf(path) != known.stamp) return Json::Value();
+  return std::move(known.rest);
 }
 
 LightInfoRecord CBasicProfiledata::GetLightInfo() {

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,30 @@ class CBasicProfiledata {
 
  protected:
   Json::Value LoadInto(Json::Value& document, const std::filesystem::path& path);
+
+  // Which version of a file is on disk: a file replaced or changed in any way
+  // gets another stamp.
+  struct FileStamp {
+    uint64_t device = 0, inode = 0, size = 0;
+    int64_t modified = 0, changed = 0;  // nanoseconds
+    bool operator==(const FileStamp&) const = default;
+  };
+  // The profile file as this record last read or wrote it, without the
+  // device document. A save merges into it instead of parsing the whole file
+  // again, as long as the file on disk is still that version.
+  struct KnownFile {
+    std::filesystem::path path;
+    FileStamp stamp;
+    Json::Value rest;
+  };
+  static std::optional<FileStamp> StampOf(const std::filesystem::path& path);
+  // Remembers `rest` as the file now on disk; with `read`, only when the file
+  // is still the version that was read.
+  void RememberFile(const std::filesystem::path& path, Json::Value rest, std::optional<FileStamp> read = {});
+  // The remembered file when it is still the one on disk, else null; either
+  // way it is forgotten.
+  Json::Value TakeKnownFile(const std::filesystem::path& path);
+  KnownFile knownFile_;
 
   std::filesystem::path profilePath_;
   std::filesystem::path defaultProfilePath_;

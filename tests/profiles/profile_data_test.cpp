@@ -191,6 +191,23 @@ TEST(ProfileData, SavingReplacesOnlyTheDeviceDocument) {
   EXPECT_FALSE(pathless.Save());
 }
 
+TEST(ProfileData, WhatOthersWroteToTheFileSinceTheLastSaveSurvivesTheNext) {
+  ProfileFolder folder;
+  Spit(folder.Profile(), R"({"profilename": "Evening", "Device": [{"LightInfo": {"Light": 1}}]})");
+  folder.record.Load(folder.Profile());
+  for (const char* name : {"Morning", "Evening", "Nightly"}) {  // same length: only the version tells
+    Json::Value renamed = folder.Stored();
+    renamed["profilename"] = name;
+    ASSERT_TRUE(WriteJsonFile(folder.Profile(), renamed));
+    LightInfoRecord light = folder.record.GetLightInfo();
+    ++light.light;
+    folder.record.SetLightInfo(light);
+    ASSERT_TRUE(folder.record.Save());
+    EXPECT_EQ(folder.Stored()["profilename"], name);
+    EXPECT_EQ(folder.Stored()["Device"][0], folder.record.ProfileDocument());
+  }
+}
+
 TEST(ProfileData, ADamagedFileIsMovedAsideNeverOverwritten) {
   ProfileFolder folder;
   Spit(folder.Profile(), R"({"Device": [{"LightInfo": )");
