@@ -176,9 +176,16 @@ Json::Value CBasicProfiledata::LoadLightConfig(const std::filesystem::path& path
   return lightConfigDocument_;
 }
 
-bool CBasicProfiledata::Save() { return SaveDocument(profileDocument_, profilePath_); }
+bool CBasicProfiledata::Save() { return Store(profileDocument_, profilePath_); }
 
 bool CBasicProfiledata::SaveDocument(const Json::Value& document, const std::filesystem::path& path) {
+  Json::Value copy = document;
+  return Store(copy, path);
+}
+
+bool CBasicProfiledata::SaveSecondary(const std::filesystem::path& path) { return Store(secondaryDocument_, path); }
+
+bool CBasicProfiledata::Store(Json::Value& document, const std::filesystem::path& path) {
   if (path.empty()) return false;
   Json::Value file = TakeKnownFile(path);
   if (file.isNull()) {
@@ -187,21 +194,17 @@ bool CBasicProfiledata::SaveDocument(const Json::Value& document, const std::fil
     file = std::move(*read);
   }
   Json::Value& stored = AsArray(file["Device"])[static_cast<Json::ArrayIndex>(deviceIndex_)];
-  stored = document;
+  stored.swap(document);
   // A compact file of many small elements can grow past the read limit in
   // the styled layout; written, it would be refused at the next load.
-  if (StyledLengthBound(file) > kMaxJsonFileBytes && StyledJsonText(file).size() > kMaxJsonFileBytes) {
-    DebugPrintf("%s: not written: too large to be read again", path.c_str());
-    return false;
-  }
-  if (!WriteJsonFile(path, file)) return false;
+  const bool fits = StyledLengthBound(file) <= kMaxJsonFileBytes || StyledJsonText(file).size() <= kMaxJsonFileBytes;
+  if (!fits) DebugPrintf("%s: not written: too large to be read again", path.c_str());
+  const bool written = fits && WriteJsonFile(path, file);
+  stored.swap(document);
+  if (!written) return false;
   stored = Json::Value();
   RememberFile(path, std::move(file));
   return true;
-}
-
-bool CBasicProfiledata::SaveSecondary(const std::filesystem::path& path) {
-  return SaveDocument(secondaryDocument_, path);
 }
 
 bool CBasicProfiledata::WriteDocument(const Json::Value& document, const std::filesystem::path& path) {

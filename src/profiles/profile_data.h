@@ -72,6 +72,9 @@ class CBasicProfiledata {
 
  protected:
   Json::Value LoadInto(Json::Value& document, const std::filesystem::path& path);
+  // Merges the document into the file and writes it; the document is lent
+  // to the file for the write, not copied, and is as it was afterwards.
+  bool Store(Json::Value& document, const std::filesystem::path& path);
 
   // Which version of a file is on disk: a file replaced or changed in any way
   // gets another stamp.
