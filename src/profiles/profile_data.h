@@ -43,9 +43,10 @@ class CBasicProfiledata {
   Json::Value LoadLightConfig(const std::filesystem::path& path);
 
   // In this order the record's virtual operations; true when the file was
-  // written. SaveDocument replaces only "Device"[index] and keeps the rest of
-  // the file; a damaged file is moved aside first, and kept (nothing written)
-  // when it cannot be moved.
+  // written. A save replaces only "Device"[index] and keeps the rest of the
+  // file; a damaged file is moved aside first, and kept (nothing written)
+  // when it cannot be moved. A file whose text would be too large to be read
+  // again is not written either.
   virtual bool Save();
   virtual bool SaveDocument(const Json::Value& document, const std::filesystem::path& path);
   virtual bool SaveSecondary(const std::filesystem::path& path);
