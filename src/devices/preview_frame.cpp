@@ -15,7 +15,9 @@ LedPreview DeviceLighting::PreviewOf(size_t position) const {
 ColourFrame DeviceLighting::BuildColourFrame(size_t positions) const {
   ColourFrame frame;
   const size_t count = std::min(positions, kMaxLedPositions);
-  for (size_t p = 0; p < count; ++p) {
+  // Positions the device has beyond the page's LEDs stay dark.
+  const size_t lit = std::min(count, LedCount());
+  for (size_t p = 0; p < lit; ++p) {
     const uint32_t record = records_[p].load(std::memory_order_relaxed);
     const uint8_t level = RecordLevel(record);
     frame.bytes[3 * p] = ScaleLevel(RecordRed(record), level);
