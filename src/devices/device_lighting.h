@@ -48,7 +48,7 @@ class DeviceLighting {
   DeviceLighting(const DeviceLighting&) = delete;
   DeviceLighting& operator=(const DeviceLighting&) = delete;
 
-  // LED positions (at most kMaxLedPositions). Changing the count clears
+  // LED positions (at most kMaxLedPositions). Setting the count clears
   // every LED record and every per-LED effect entry.
   void SetLedCount(size_t count);
   size_t LedCount() const { return ledCount_.load(std::memory_order_acquire); }
