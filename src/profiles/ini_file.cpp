@@ -53,12 +53,9 @@ std::vector<Line> SplitLines(std::string_view text) {
       break;
     }
     std::string_view content = text.substr(0, feed);
-    std::string ending = "\n";
-    if (!content.empty() && content.back() == '\r') {
-      content.remove_suffix(1);
-      ending = "\r\n";
-    }
-    lines.push_back({std::string(content), std::move(ending)});
+    const bool crlf = !content.empty() && content.back() == '\r';
+    if (crlf) content.remove_suffix(1);
+    lines.push_back({std::string(content), crlf ? std::string("\r\n") : std::string("\n")});
     text.remove_prefix(feed + 1);
   }
   return lines;
@@ -113,7 +110,11 @@ void SetEntry(std::vector<Line>& lines, std::string_view section, const IniEntry
   const std::optional<std::pair<size_t, size_t>> found = FindSection(lines, section);
   if (!found) {
     if (!lines.empty() && lines.back().ending.empty()) lines.back().ending = ending;
-    lines.push_back({"[" + std::string(section) + "]", ending});
+    // Built piece by piece: g++ 12 warns falsely about "[" + string at -O2.
+    std::string header = "[";
+    header += section;
+    header += ']';
+    lines.push_back({std::move(header), ending});
     lines.push_back({keyLine, ending});
     return;
   }

@@ -169,6 +169,12 @@ bool WriteJsonFile(const std::filesystem::path& file, const Json::Value& value) 
     DebugPrintf("%s: cannot be written: %s", file.c_str(), error.what());
     return false;
   }
+  // A file the next read would refuse as too large is not written: the one
+  // there stays readable.
+  if (text.size() > kMaxJsonFileBytes) {
+    DebugPrintf("%s: not written: %zu bytes is more than a file of ours may hold", file.c_str(), text.size());
+    return false;
+  }
   std::string error;
   if (!WriteFileAtomically(file, text, &error)) {
     DebugOutput(error);

@@ -377,7 +377,11 @@ std::optional<size_t> MacroStore::ImportMacro(const fs::path& file) {
     return std::nullopt;
   }
   std::string name = GetFileStem(file);
-  for (int k = 1; NameTaken(*index, name); ++k) name += "_" + std::to_string(k);
+  for (int k = 1; NameTaken(*index, name); ++k) {
+    // Appended piece by piece: g++ 12 warns falsely about "_" + string at -O2.
+    name += '_';
+    name += std::to_string(k);
+  }
   const std::string identity = NewIdentity(*index);
   const fs::path target = MacroFilePath(folder_, identity);
   std::string error;

@@ -52,6 +52,13 @@ TEST(JsonFile, WritesTheStyledLayoutWithOneFinalLineFeedAndReadsItBack) {
   EXPECT_EQ(ReadJsonFile(file), text);
 
   EXPECT_FALSE(WriteJsonFile(dir.Path() / "missing" / "profile.json", document));
+
+  // A document whose text would be refused by the next read is not written;
+  // the file there stays as it was.
+  Json::Value huge(Json::arrayValue);
+  huge.append(std::string(kMaxJsonFileBytes, 'x'));
+  EXPECT_FALSE(WriteJsonFile(file, huge));
+  EXPECT_EQ(ReadJsonFile(file), text);
 }
 
 TEST(JsonFile, TellsMissingFromDamagedAndNeverThrows) {
