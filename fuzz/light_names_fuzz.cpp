@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 
+#include "fuzz_folder.h"
 #include "profiles/json_file.h"
 #include "profiles/light_names.h"
 #include "profiles/profile_data.h"
@@ -17,33 +18,15 @@ namespace {
 using namespace halvorn::profiles;
 namespace fs = std::filesystem;
 
-void Require(bool ok) {
-  if (!ok) __builtin_trap();
-}
-
-const fs::path& Folder() {
-  static const fs::path folder = [] {
-    const fs::path base = fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
-    std::string pattern = (base / "halvorn-fuzz-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) __builtin_trap();
-    return fs::path(pattern);
-  }();
-  return folder;
-}
-
-void Spit(const fs::path& file, std::string_view bytes) {
-  std::ofstream(file, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
+using halvorn::fuzz::Require;
+using halvorn::fuzz::WriteBytes;
+const fs::path& Folder() { return halvorn::fuzz::ScratchFolder(); }
 
 }  // namespace
 
 // The folder is made before the first input and removed when the run ends.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   Folder();
-  std::atexit([] {
-    std::error_code ignored;
-    fs::remove_all(Folder(), ignored);
-  });
   return 0;
 }
 
@@ -67,9 +50,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The same bytes as a light configuration naming effects, and as the
   // effect file "abc.light" that a configuration may name.
   const fs::path config = Folder() / kLightConfigFile;
-  Spit(config, bytes);
-  Spit(Folder() / "abc.light", bytes);
-  Spit(Folder() / "named.config", R"({"LightInfo": [[{"Guid": "abc"}]]})");
+  WriteBytes(config, bytes);
+  WriteBytes(Folder() / "abc.light", bytes);
+  WriteBytes(Folder() / "named.config", R"({"LightInfo": [[{"Guid": "abc"}]]})");
   CBasicProfiledata record;
   for (const fs::path& file : {config, Folder() / "named.config"}) {
     record.LoadLightConfig(file);

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "devices/macro_download.h"
+#include "fuzz_folder.h"
 #include "profiles/json_file.h"
 #include "profiles/macro_store.h"
 #include "transport/macro_image.h"
@@ -15,9 +16,7 @@ namespace {
 
 using namespace halvorn;
 
-void Require(bool ok) {
-  if (!ok) __builtin_trap();
-}
+using halvorn::fuzz::Require;
 
 }  // namespace
 

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "devices/macro_download.h"
+#include "fuzz_folder.h"
 #include "profiles/json_file.h"
 #include "profiles/macro_store.h"
 
@@ -18,38 +19,25 @@ namespace {
 
 using namespace halvorn;
 
-void Require(bool ok) {
-  if (!ok) __builtin_trap();
+using fuzz::Require;
+
+// The device folder, emptied before each input.
+const std::filesystem::path& DeviceFolder() {
+  const std::filesystem::path& folder = fuzz::ScratchFolder();
+  std::error_code ignored;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ignored)) std::filesystem::remove_all(entry.path(), ignored);
+  return folder;
 }
-
-// A device folder of its own for one input, removed after it: libFuzzer
-// ends without running exit handlers.
-class TempFolder {
- public:
-  TempFolder() {
-    std::string name = (std::filesystem::temp_directory_path() / "macro_index_fuzz.XXXXXX").string();
-    Require(mkdtemp(name.data()) != nullptr);
-    path_ = name;
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  const std::filesystem::path& operator()() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  const TempFolder folder;
+  const std::filesystem::path& folder = DeviceFolder();
   // Written plainly: flushing to disk would make every run slow.
-  std::ofstream(folder() / profiles::kMacroIndexFile, std::ios::binary | std::ios::trunc)
+  std::ofstream(folder / profiles::kMacroIndexFile, std::ios::binary | std::ios::trunc)
       .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  const std::vector<profiles::MacroEntry> list = profiles::LoadMacroList(folder());
+  const std::vector<profiles::MacroEntry> list = profiles::LoadMacroList(folder);
 
   const profiles::JsonDocument document = profiles::ParseJsonDocument(bytes);
   if (document.status == profiles::JsonDocument::Status::kOk && size <= profiles::kMaxMacroFileBytes) {
@@ -66,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Keys on every macro index a key can hold.
   std::vector<profiles::KeyListEntry> keys;
   for (uint16_t i = 0; i < 256; ++i) keys.push_back({i, profiles::kMacroAssignment, static_cast<uint8_t>(i)});
-  std::vector<int> used = devices::CollectUsedMacros(keys, folder());
+  std::vector<int> used = devices::CollectUsedMacros(keys, folder);
   Require(used.size() == list.size());
 
   // No macro file exists, so each listed macro is sent without events.
@@ -74,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   DeviceInformation information;
   information.bytes[6] = 255;
   used.push_back(255);  // an index the list cannot have
-  Require(devices::DownloadMacros(closed, folder(), used, information) == 0);
+  Require(devices::DownloadMacros(closed, folder, used, information) == 0);
 
   std::vector<int> order;
   const std::vector<uint8_t> table = devices::DeviceKeyTable(keys, 3 * 256, list.size(), order);

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 
+#include "fuzz_folder.h"
 #include "profiles/json_file.h"
 #include "profiles/keyboard_profile_data.h"
 #include "profiles/mouse_profile_data.h"
@@ -18,20 +19,15 @@ namespace {
 using namespace halvorn::profiles;
 namespace fs = std::filesystem;
 
-void Require(bool ok) {
-  if (!ok) __builtin_trap();
-}
+using halvorn::fuzz::Require;
 
-// One folder for the whole run; in memory when the system has /dev/shm, as
-// every save flushes to disk.
+// The default file every record falls back on lives in the scratch folder.
 const fs::path& Folder() {
-  static const fs::path folder = [] {
-    const fs::path base = fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
-    std::string pattern = (base / "halvorn-fuzz-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) __builtin_trap();
-    std::ofstream(fs::path(pattern) / "defaults.Json")
+  static const fs::path& folder = []() -> const fs::path& {
+    const fs::path& scratch = halvorn::fuzz::ScratchFolder();
+    std::ofstream(scratch / "defaults.Json")
         << R"({"Device": [{"LightInfo": {"Light": 4}, "KeyList": [{"Assignment": 1, "DefaultAssignment": 1}]}]})";
-    return fs::path(pattern);
+    return scratch;
   }();
   return folder;
 }
@@ -82,10 +78,6 @@ void SaveAndReread(CBasicProfiledata& record) {
 // The folder is made before the first input and removed when the run ends.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   Folder();
-  std::atexit([] {
-    std::error_code ignored;
-    fs::remove_all(Folder(), ignored);
-  });
   return 0;
 }
 

@@ -105,8 +105,8 @@ JsonDocument ParseJsonDocument(std::string_view text) {
   }
 }
 
-JsonDocument ReadJsonDocument(const std::filesystem::path& file) {
-  const FileContents contents = ReadFileLimited(file, kMaxJsonFileBytes);
+JsonDocument ReadJsonDocument(const std::filesystem::path& file, std::uintmax_t maxBytes) {
+  const FileContents contents = ReadFileLimited(file, maxBytes);
   JsonDocument document;
   switch (contents.status) {
     case FileContents::Status::kMissing:

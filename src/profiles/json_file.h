@@ -32,7 +32,7 @@ JsonDocument ParseJsonDocument(std::string_view text);
 
 // Reads and parses a file; says on the debugger output why a file that
 // exists could not be used.
-JsonDocument ReadJsonDocument(const std::filesystem::path& file);
+JsonDocument ReadJsonDocument(const std::filesystem::path& file, std::uintmax_t maxBytes = kMaxJsonFileBytes);
 
 // The parsed document; null when the file is missing, empty or not JSON.
 Json::Value ReadJsonFile(const std::filesystem::path& file);

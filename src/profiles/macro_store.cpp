@@ -30,29 +30,7 @@ const Json::StaticString kMacroName("MacroName");
 const Json::StaticString kGuid("Guid");
 
 // Our own files are read with our own, smaller limit.
-JsonDocument ReadLimitedDocument(const fs::path& file) {
-  const FileContents contents = ReadFileLimited(file, kMaxMacroFileBytes);
-  JsonDocument document;
-  switch (contents.status) {
-    case FileContents::Status::kMissing:
-      return document;
-    case FileContents::Status::kUnreadable:
-      document.status = JsonDocument::Status::kDamaged;
-      document.error = "cannot be read";
-      break;
-    case FileContents::Status::kTooLarge:
-      document.status = JsonDocument::Status::kDamaged;
-      document.error = "too large";
-      break;
-    case FileContents::Status::kRead:
-      document = ParseJsonDocument(contents.bytes);
-      break;
-  }
-  if (document.status == JsonDocument::Status::kDamaged) {
-    DebugPrintf("%s: %s", file.c_str(), document.error.c_str());
-  }
-  return document;
-}
+JsonDocument ReadLimitedDocument(const fs::path& file) { return ReadJsonDocument(file, kMaxMacroFileBytes); }
 
 // An index the program can change: an object whose "MacroInfo" is an array
 // (or absent).
