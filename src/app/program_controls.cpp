@@ -1,5 +1,7 @@
 #include "app/program_controls.h"
 
+#include "devices/device_key_button.h"
+#include "devices/select_panel.h"
 #include "ui/control_factory.h"
 
 namespace halvorn::app {
@@ -14,7 +16,12 @@ const std::vector<ProgramControl>& ProgramControls() {
   // CKeySetControlUI, CDeviceProfileUI, CShootControlUI, CMagicControlUI,
   // CVoice6533ControlUI, CQuenloUSBDevice, CQuenloMousePadDevice,
   // CQuenloVO6533Device.
-  static const std::vector<ProgramControl> controls;
+  static const std::vector<ProgramControl> controls = {
+      // CCircleProgressUI, CChartViewUI, CWndUI join here.
+      {"CSelectPanelUI", [] { return new devices::CSelectPanelUI; }},
+      {"CDeviceKeyButtonUI", [] { return new devices::CDeviceKeyButtonUI; }},
+      // CCloudShareListItemUI ... CVoice6533ControlUI join here.
+  };
   return controls;
 }
 

@@ -1,0 +1,116 @@
+#include "devices/device_key_button.h"
+
+#include <algorithm>
+#include <charconv>
+
+#include "ui/paint_manager.h"
+#include "ui/painter.h"
+
+namespace halvorn::devices {
+
+namespace {
+
+// "#RRGGBB", "RRGGBB", "#AARRGGBB": hexadecimal with an optional "#".
+bool ParseHexColour(std::string_view value, dui::DuiColour& out) {
+  if (!value.empty() && value.front() == '#') value.remove_prefix(1);
+  if (value.empty() || value.size() > 8) return false;
+  dui::DuiColour parsed = 0;
+  const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), parsed, 16);
+  if (error != std::errc() || end != value.data() + value.size()) return false;
+  out = parsed;
+  return true;
+}
+
+}  // namespace
+
+dui::DuiColour LightTint(uint32_t colour, int level) {
+  const uint32_t red = colour & 0xFF;
+  const uint32_t green = (colour >> 8) & 0xFF;
+  const uint32_t blue = (colour >> 16) & 0xFF;
+  const uint32_t alpha = static_cast<uint32_t>(std::clamp(level, 0, 255));
+  return alpha << 24 | red << 16 | green << 8 | blue;
+}
+
+void CDeviceKeyButtonUI::SetLightImage(std::string image) {
+  lightImage_ = std::move(image);
+  Invalidate();
+}
+
+void CDeviceKeyButtonUI::SetKeySetImage(std::string image) {
+  keySetImage_ = std::move(image);
+  Invalidate();
+}
+
+void CDeviceKeyButtonUI::SetKeyUnsetImage(std::string image) {
+  keyUnsetImage_ = std::move(image);
+  Invalidate();
+}
+
+void CDeviceKeyButtonUI::SetLight(uint32_t colour, int level, bool shown) {
+  colour &= 0xFFFFFF;
+  level = std::clamp(level, 0, 255);
+  if (colour == lightColour_ && level == lightLevel_ && shown == lightShown_) return;
+  lightColour_ = colour;
+  lightLevel_ = level;
+  lightShown_ = shown;
+  Invalidate();
+}
+
+void CDeviceKeyButtonUI::SetKeySetMark(bool on) {
+  if (on == keySetMark_) return;
+  keySetMark_ = on;
+  Invalidate();
+}
+
+void CDeviceKeyButtonUI::SetKeyUnsetMark(bool on) {
+  if (on == keyUnsetMark_) return;
+  keyUnsetMark_ = on;
+  Invalidate();
+}
+
+void CDeviceKeyButtonUI::SetSelected(bool selected) {
+  if (selected == selected_) return;
+  selected_ = selected;
+  Invalidate();
+}
+
+bool CDeviceKeyButtonUI::SetAttribute(std::string_view name, std::string_view value) {
+  if (dui::AttributeNameIs(name, "lightimage")) {
+    SetLightImage(std::string(value));
+  } else if (dui::AttributeNameIs(name, "keysetimage")) {
+    SetKeySetImage(std::string(value));
+  } else if (dui::AttributeNameIs(name, "keyunsetimage")) {
+    SetKeyUnsetImage(std::string(value));
+  } else if (dui::AttributeNameIs(name, "gmnametextcolor")) {
+    return ParseHexColour(value, nameTextColour_);
+  } else {
+    return CButtonUI::SetAttribute(name, value);
+  }
+  return true;
+}
+
+void CDeviceKeyButtonUI::PaintStatusImage(dui::IPainter& painter) {
+  CButtonUI::PaintStatusImage(painter);
+  if (lightShown_ && !lightImage_.empty()) {
+    // The image gives the light its shape; the tint at the light's level
+    // gives it its colour and brightness.
+    if (painter.DrawImage(pos_, lightImage_)) painter.FillRect(pos_, LightTint(lightColour_, lightLevel_));
+  }
+  if (keyUnsetMark_ && !keyUnsetImage_.empty()) painter.DrawImage(pos_, keyUnsetImage_);
+  if (keySetMark_ && !keySetImage_.empty()) painter.DrawImage(pos_, keySetImage_);
+}
+
+void CDeviceKeyButtonUI::DoEvent(dui::TEventUI& event) {
+  if (event.type == dui::kEventDoubleClick && IsEnabled() && pos_.Contains(event.mouse)) {
+    pushed_ = true;
+    if (manager_) {
+      manager_->SetCapture(this);
+      Invalidate();
+      manager_->SendNotify(this, dui::kNotifyDoubleClick);
+    }
+    return;
+  }
+  CButtonUI::DoEvent(event);
+}
+
+}  // namespace halvorn::devices
