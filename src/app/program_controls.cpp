@@ -1,6 +1,7 @@
 #include "app/program_controls.h"
 
 #include "devices/device_key_button.h"
+#include "devices/quenlo_usb_device.h"
 #include "devices/select_panel.h"
 #include "ui/control_factory.h"
 
@@ -21,6 +22,8 @@ const std::vector<ProgramControl>& ProgramControls() {
       {"CSelectPanelUI", [] { return new devices::CSelectPanelUI; }},
       {"CDeviceKeyButtonUI", [] { return new devices::CDeviceKeyButtonUI; }},
       // CCloudShareListItemUI ... CVoice6533ControlUI join here.
+      {"CQuenloUSBDevice", [] { return new devices::CQuenloUSBDevice; }},
+      // CQuenloMousePadDevice, CQuenloVO6533Device join here.
   };
   return controls;
 }

@@ -196,13 +196,16 @@ TEST_F(DevicePicture, PressWithoutDragChangesNothingAndDragDrawsTheBand) {
   EXPECT_EQ(panel_->GetSelectionRect().top, 200);
 }
 
-TEST(ProgramControlTable, PictureControlsAreCreatedByTheirClassNames) {
+TEST(ProgramControlTable, ProgramControlsAreCreatedByTheirClassNames) {
   ASSERT_TRUE(app::RegisterProgramControls());
   const auto& table = app::ProgramControls();
-  ASSERT_GE(table.size(), 2u);
+  // In the program's order, while the classes between them are still to come.
+  ASSERT_GE(table.size(), 3u);
   EXPECT_EQ(table[0].className, "CSelectPanelUI");
   EXPECT_EQ(table[1].className, "CDeviceKeyButtonUI");
-  for (const auto& [name, kind] : {std::pair{"CSelectPanelUI", "SelectPanel"}, {"cdevicekeybuttonui", "DeviceKeyButton"}}) {
+  EXPECT_EQ(table[2].className, "CQuenloUSBDevice");
+  for (const auto& [name, kind] : {std::pair{"CSelectPanelUI", "SelectPanel"}, {"cdevicekeybuttonui", "DeviceKeyButton"},
+                                   {"CQuenloUSBDevice", "QuenloUSBDevice"}}) {
     std::unique_ptr<dui::CControlUI> control(dui::CControlFactory::GetInstance().CreateControl(name));
     ASSERT_NE(control, nullptr) << name;
     EXPECT_EQ(control->GetClass(), kind);

@@ -1,0 +1,238 @@
+#include "devices/quenlo_usb_device.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+
+#include "devices/select_panel.h"
+#include "platform/debug_output.h"
+#include "platform/tick_clock.h"
+#include "platform/user_folders.h"
+#include "profiles/app_folders.h"
+#include "transport/supported_interfaces.h"
+
+namespace halvorn::devices {
+
+namespace {
+
+constexpr uint32_t kWhite = 0xFFFFFF;
+constexpr uint8_t kFullLevel = 255;
+
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+// The page a key-function type shows on the function panel.
+int FunctionPanelPage(int type, bool keyboardOrMouse) {
+  switch (type) {
+    case 2:
+    case 3:
+    case 6:
+    case 8:
+      return 1;
+    case 5:
+    case 7:
+      return 2;
+    case 4:
+      return keyboardOrMouse ? 3 : 2;
+    default:
+      return 0;
+  }
+}
+
+}  // namespace
+
+std::optional<NumberedName> SplitNumberedName(std::string_view name) {
+  size_t split = 0;
+  while (split < name.size() && (std::isalpha(static_cast<unsigned char>(name[split])) || name[split] == '_')) ++split;
+  if (split == 0 || split == name.size()) return std::nullopt;
+  NumberedName result;
+  result.prefix = std::string(name.substr(0, split));
+  const char* begin = name.data() + split;
+  const char* end = name.data() + name.size();
+  if (!std::isdigit(static_cast<unsigned char>(*begin))) return std::nullopt;
+  const auto [stop, error] = std::from_chars(begin, end, result.number);
+  if (error != std::errc() || stop != end) return std::nullopt;
+  return result;
+}
+
+CQuenloUSBDevice::CQuenloUSBDevice(std::shared_ptr<hid::HidBackend> backend)
+    : commandChannel_(backend), notificationChannel_(backend) {}
+
+CQuenloUSBDevice::~CQuenloUSBDevice() {
+  abortWaits_.Set();
+  // The buttons belong to the page, which goes with the container.
+  keyButtons_.clear();
+  ledButtons_.clear();
+}
+
+bool CQuenloUSBDevice::IsOwnControl(const dui::CControlUI* control) {
+  if (!control || control->GetName().empty()) return false;
+  const std::string& name = control->GetName();
+  // Found by name inside this page; another device's page may use the same
+  // names, so the control found must be the sender itself.
+  return FindControl([&](dui::CControlUI* candidate) {
+           return candidate == control && candidate->GetName() == name;
+         }) != nullptr;
+}
+
+void CQuenloUSBDevice::Notify(dui::TNotifyUI& msg) {
+  if (!IsOwnControl(msg.sender)) return;
+  DebugPrintf("%s: \"%s\" from \"%s\"\n", folderName_.empty() ? "device" : folderName_.c_str(), msg.type.c_str(),
+              msg.sender->GetName().c_str());
+  NotifyPump(msg);
+}
+
+void CQuenloUSBDevice::SetKeyCount(int count) {
+  count = std::max(count, 0);
+  if (count == GetKeyCount()) return;
+  keyButtons_.resize(static_cast<size_t>(count), nullptr);
+}
+
+void CQuenloUSBDevice::SetLedCount(int count) {
+  count = std::clamp(count, 0, static_cast<int>(kMaxLedPositions));
+  if (count == GetLedCount() && static_cast<size_t>(count) == lighting_.LedCount()) return;
+  ledButtons_.resize(static_cast<size_t>(count), nullptr);
+  lighting_.SetLedCount(static_cast<size_t>(count));
+}
+
+CDeviceKeyButtonUI* CQuenloUSBDevice::KeyButton(int position) const {
+  return position >= 0 && position < GetKeyCount() ? keyButtons_[static_cast<size_t>(position)] : nullptr;
+}
+
+CDeviceKeyButtonUI* CQuenloUSBDevice::LedButton(int position) const {
+  return position >= 0 && position < GetLedCount() ? ledButtons_[static_cast<size_t>(position)] : nullptr;
+}
+
+std::optional<std::filesystem::path> CQuenloUSBDevice::DataFolderPath() const {
+  return profiles::ProductFolder(DataHome(), folderName_);
+}
+
+std::filesystem::path CQuenloUSBDevice::DefaultProfilePath() const {
+  return profiles::DefaultsFolder(ProgramFolder()) / (SafeFileName(folderName_) + ".Json");
+}
+
+bool CQuenloUSBDevice::IsKeyboardOrMouse() const {
+  switch (typeCode_) {
+    case kKeyboardByCable:
+    case kKeyboardByReceiver:
+    case kMouseByCable:
+    case kMouseByReceiver:
+      return true;
+    default:
+      return false;
+  }
+}
+
+void CQuenloUSBDevice::Initialize() {
+  if (pageLayoutName_.empty()) {
+    SetKeyCount(0);
+    SetLedCount(0);
+    selectPanel_ = nullptr;
+    return;
+  }
+  std::fill(keyButtons_.begin(), keyButtons_.end(), nullptr);
+  std::fill(ledButtons_.begin(), ledButtons_.end(), nullptr);
+  selectPanel_ = nullptr;
+  for (int i = 0; i < GetCount() && !selectPanel_; ++i) {
+    dui::CControlUI* child = GetItemAt(i);
+    if (child->GetClass() == "SelectPanel") selectPanel_ = dynamic_cast<CSelectPanelUI*>(child);
+  }
+  if (!selectPanel_) return;
+
+  for (int i = 0; i < selectPanel_->GetCount(); ++i) {
+    dui::CControlUI* child = selectPanel_->GetItemAt(i);
+    if (child->GetClass() != "DeviceKeyButton") continue;
+    auto* button = dynamic_cast<CDeviceKeyButtonUI*>(child);
+    if (!button) continue;
+    const auto key = SplitNumberedName(button->GetName());
+    if (key && EqualsNoCase(key->prefix, "key_") && key->number < GetKeyCount()) {
+      keyButtons_[static_cast<size_t>(key->number)] = button;
+    }
+    const auto led = SplitNumberedName(button->GetUserData());
+    if (led && EqualsNoCase(led->prefix, "light_") && led->number < GetLedCount()) {
+      ledButtons_[static_cast<size_t>(led->number)] = button;
+      button->SetLight(kWhite, kFullLevel, true);
+    }
+  }
+}
+
+void CQuenloUSBDevice::RenderBreathing() { lighting_.RenderBreathing(lightRecord_); }
+void CQuenloUSBDevice::RenderFourColourBreathing() { lighting_.RenderFourColourBreathing(lightRecord_); }
+void CQuenloUSBDevice::RenderStatic() { lighting_.RenderStatic(lightRecord_); }
+void CQuenloUSBDevice::RenderSpectrum() { lighting_.RenderSpectrum(lightRecord_); }
+void CQuenloUSBDevice::RenderBlinking() { lighting_.RenderBlinking(lightRecord_); }
+void CQuenloUSBDevice::RenderFourColourBlinking() { lighting_.RenderFourColourBlinking(lightRecord_); }
+void CQuenloUSBDevice::RenderOff() { lighting_.RenderOff(); }
+
+void CQuenloUSBDevice::SetLedColour(int position, uint32_t record) {
+  if (position >= 0) lighting_.SetLedColour(static_cast<size_t>(position), record);
+}
+
+uint32_t CQuenloUSBDevice::GetLedColour(int position) const {
+  return position >= 0 ? lighting_.LedColour(static_cast<size_t>(position)) : 0;
+}
+
+void CQuenloUSBDevice::PaintPreview() {
+  if (!lightingControl_) return;
+  const size_t buttons = std::min(ledButtons_.size(), kMaxLedPositions);
+  for (size_t p = 0; p < buttons; ++p) {
+    CDeviceKeyButtonUI* button = ledButtons_[p];
+    if (!button || !button->IsVisible()) continue;
+    const LedPreview preview = lighting_.PreviewOf(p);
+    button->SetLight(preview.colour, preview.level, true);
+  }
+  // Only an attached device is sent frames; a closed channel is not a failure.
+  if (lightRecord_.selectItem != kStreamingLightMode || !commandChannel_.IsOpen()) return;
+  const size_t positions = commandChannel_.ReceiverMode() ? lighting_.LedCount() : information_.KeyPositions();
+  const ColourFrame frame = lighting_.BuildColourFrame(positions);
+  if (frame.size == 0) return;
+  if (StreamKeyColours(commandChannel_, frame.bytes.data(), static_cast<uint32_t>(frame.size)) != kResultSuccess) {
+    AbortableWait(kFailedFrameWaitMs);
+  }
+}
+
+void CQuenloUSBDevice::AbortableWait(uint32_t ms) {
+  const uint64_t start = TickCount();
+  while (TickCount() - start < ms) {
+    if (abortWaits_.Wait(1) == WaitResult::Signalled) return;
+  }
+}
+
+uint8_t CQuenloUSBDevice::FadeStep(int led, uint8_t mode) {
+  return led >= 0 ? lighting_.FadeStep(static_cast<size_t>(led), mode) : 0;
+}
+
+void CQuenloUSBDevice::TriggerReactions() { lighting_.TriggerReactions(); }
+void CQuenloUSBDevice::RotateReactionRing(bool direction) { lighting_.RotateReactionRing(direction); }
+void CQuenloUSBDevice::ClearReactionState() { lighting_.ClearReactionState(); }
+
+void CQuenloUSBDevice::ShowFunctionPanel(int type) {
+  functionPanelType_ = type;
+  if (!functionPanel_ || !keyFunctionPanel_) {
+    functionPanel_ = dynamic_cast<dui::CTabLayoutUI*>(
+        FindControl([](dui::CControlUI* c) { return c->GetName() == "device_function_switch"; }));
+    keyFunctionPanel_ = dynamic_cast<dui::CTabLayoutUI*>(
+        FindControl([](dui::CControlUI* c) { return c->GetName() == "device_key_function_switch"; }));
+    if (!functionPanel_ || !keyFunctionPanel_) return;
+  }
+  const int page = FunctionPanelPage(type, IsKeyboardOrMouse());
+  functionPanel_->SelectItem(page);
+  if (page == 0) keyFunctionPanel_->SelectItem(0);
+}
+
+void CQuenloUSBDevice::SetMusicLightSettings(int mode, int first, int second) {
+  musicMode_ = mode;
+  musicFirst_ = first;
+  musicSecond_ = second;
+}
+
+void CQuenloUSBDevice::GetMusicLightSettings(int& mode, int& first, int& second) const {
+  mode = musicMode_;
+  first = musicFirst_;
+  second = musicSecond_;
+}
+
+}  // namespace halvorn::devices

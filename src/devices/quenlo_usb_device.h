@@ -1,0 +1,215 @@
+// The base of every device object: a container that holds the device's page
+// (its key and LED buttons), the device's channels and information block,
+// its lighting and the state the pages work on. It passes on notifications
+// from its own page only. The virtual operations give the base behaviour;
+// the device kinds override what they do differently.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "devices/device_key_button.h"
+#include "devices/device_lighting.h"
+#include "platform/event.h"
+#include "platform/message_queue.h"
+#include "profiles/profile_records.h"
+#include "transport/command_channel.h"
+#include "transport/device_commands.h"
+#include "ui/container.h"
+#include "ui/ui_event.h"
+
+namespace halvorn::devices {
+
+class CSelectPanelUI;
+
+// The lighting mode in which the program streams every frame to the device.
+inline constexpr uint8_t kStreamingLightMode = 11;
+// How long a preview waits after the device refused a colour frame.
+inline constexpr uint32_t kFailedFrameWaitMs = 200;
+// The function panel type before the key page shows a panel.
+inline constexpr int kDefaultFunctionPanelType = 1;
+
+class CQuenloUSBDevice : public dui::CHorizontalLayoutUI, public dui::INotifyUI, public dui::CNotifyPump {
+ public:
+  // backend: where the channels open their interfaces; null: the active one.
+  explicit CQuenloUSBDevice(std::shared_ptr<hid::HidBackend> backend = nullptr);
+  ~CQuenloUSBDevice() override;
+
+  std::string_view GetClass() const override { return "QuenloUSBDevice"; }
+
+  // Passes on (to the registered handlers) notifications whose sender is a
+  // control of this device's page.
+  void Notify(dui::TNotifyUI& msg) override;
+
+  // --- channels and what was read from the device
+  CommandChannel& Channel() { return commandChannel_; }
+  CommandChannel& NotificationChannel() { return notificationChannel_; }
+  const DeviceInformation& Information() const { return information_; }
+  void SetInformation(const DeviceInformation& information) { information_ = information; }
+
+  // --- names, identity and counts (set by the registry)
+  const std::string& GetPageLayoutName() const { return pageLayoutName_; }
+  void SetPageLayoutName(std::string name) { pageLayoutName_ = std::move(name); }
+  // The name the device is shown under, and its model name.
+  const std::string& GetDeviceName() const { return deviceName_; }
+  void SetDeviceName(std::string name) { deviceName_ = std::move(name); }
+  const std::string& GetModelName() const { return modelName_; }
+  void SetModelName(std::string name) { modelName_ = std::move(name); }
+  // The device folder's name inside the data folder and the defaults.
+  const std::string& GetFolderName() const { return folderName_; }
+  void SetFolderName(std::string name) { folderName_ = std::move(name); }
+  WindowHandle GetMainWindow() const { return mainWindow_; }
+  void SetMainWindow(WindowHandle window) { mainWindow_ = window; }
+  uint32_t GetTypeCode() const { return typeCode_; }
+  void SetTypeCode(uint32_t code) { typeCode_ = code; }
+  uint32_t GetRole() const { return role_; }
+  void SetRole(uint32_t role) { role_ = role; }
+
+  int GetKeyCount() const { return static_cast<int>(keyButtons_.size()); }
+  // Resizes the key-button list (new positions have no button).
+  void SetKeyCount(int count);
+  int GetLedCount() const { return static_cast<int>(ledButtons_.size()); }
+  // Resizes the LED-button list and clears every LED record and per-LED
+  // effect; at most kMaxLedPositions.
+  void SetLedCount(int count);
+  // The button of a key or LED position; null where the page has none.
+  CDeviceKeyButtonUI* KeyButton(int position) const;
+  CDeviceKeyButtonUI* LedButton(int position) const;
+  CSelectPanelUI* GetSelectPanel() const { return selectPanel_; }
+
+  // --- folders. The device folder in the user's data folder (created with
+  // its parents); nullopt when there is no usable data folder or the
+  // folder name is not a plain name.
+  std::optional<std::filesystem::path> DataFolderPath() const;
+  // Where the device's profiles live: its data folder.
+  std::optional<std::filesystem::path> ProfileFolder() const { return DataFolderPath(); }
+  // The shipped default profile: DefaultData/<folder name>.Json beside the program.
+  std::filesystem::path DefaultProfilePath() const;
+
+  // --- lighting state
+  DeviceLighting& Lighting() { return lighting_; }
+  const profiles::LightInfoRecord& GetLightRecord() const { return lightRecord_; }
+  bool HasLightingControl() const { return lightingControl_; }
+  void SetLightingControl(bool on) { lightingControl_ = on; }
+  // Wakes a preview that waits after a failed frame (at shutdown).
+  void AbortWaits() { abortWaits_.Set(); }
+
+  // --- virtual operations
+  // Builds the key-button and LED-button lists from the page.
+  virtual void Initialize();
+  virtual void LoadLightSettings() {}
+  virtual void RenderBreathing();
+  virtual void RenderFourColourBreathing();
+  virtual void RenderStatic();
+  virtual void RenderSpectrum();
+  virtual void RenderBlinking();
+  virtual void RenderFourColourBlinking();
+  virtual void RenderOff();
+  // Shows the LED records on the page's LED buttons and, in the streaming
+  // mode, sends them to the device.
+  virtual void PaintPreview();
+  // LED records (byte 0 red, 1 green, 2 blue, 3 level); invalid positions
+  // are ignored, and read as 0.
+  virtual void SetLedColour(int position, uint32_t record);
+  virtual uint32_t GetLedColour(int position) const;
+  virtual int Attach() { return 0; }
+  virtual int Reread() { return 0; }
+  virtual void PowerRefresh() {}
+  // Whether the device can be reached now.
+  virtual bool LinkCheck() { return true; }
+  virtual bool LoadProfile() { return false; }
+  virtual void RefreshPage() {}
+  virtual void MacrosChanged() {}
+  virtual void ResetToDefaults() {}
+  virtual std::vector<std::string> MacroList() const { return {}; }
+  virtual int ButtonDownload(const std::vector<profiles::KeyListEntry>& /*keys*/) { return 0; }
+  virtual int ButtonDownloadCurrent() { return 0; }
+  virtual int FunctionLayerDownloadCurrent() { return 0; }
+  virtual int FunctionLayerDownload(const std::vector<profiles::KeyListEntry>& /*keys*/) { return 0; }
+  virtual int MacroDownload() { return 0; }
+  virtual int SettingsDownload(int /*profileNumber*/) { return 0; }
+  virtual void LoadNameLists() {}
+  // Key position -> device key index.
+  virtual void SetKeyMap(const std::map<int, int>& map) { keyMap_ = map; }
+  const std::map<int, int>& GetKeyMap() const { return keyMap_; }
+  // Reactive lighting, on the lighting core's levels and ring.
+  virtual uint8_t FadeStep(int led, uint8_t mode);
+  virtual void TriggerReactions();
+  virtual void RotateReactionRing(bool direction);
+  virtual void ClearReactionState();
+  // Shows the function panel's page for a key-function type.
+  virtual void ShowFunctionPanel(int type);
+  virtual int FunctionPanelType() const { return functionPanelType_; }
+  virtual void UpdateProfilePaths() {}
+  virtual std::string ProfileName() const { return {}; }
+  virtual bool SaveProfile() { return false; }
+  virtual void SelectProfile(int number) { currentProfile_ = number; }
+  virtual int CurrentProfileNumber() const { return currentProfile_; }
+  virtual void SetLightRecord(const profiles::LightInfoRecord& record) { lightRecord_ = record; }
+  virtual void SetMusicLightSettings(int mode, int first, int second);
+  virtual void GetMusicLightSettings(int& mode, int& first, int& second) const;
+  virtual void SelectKey(int position) { selectedKey_ = position; }
+  int SelectedKey() const { return selectedKey_; }
+  virtual void SelectFunctionLayerKey(int position) { functionLayerKey_ = position; }
+  int FunctionLayerKey() const { return functionLayerKey_; }
+  virtual void MusicData(std::span<const uint8_t> /*spectrum*/) {}
+  virtual void MusicLevels(std::span<const uint8_t> /*levels*/) {}
+
+ protected:
+  // Whether the device is a keyboard or a mouse (by cable or receiver).
+  bool IsKeyboardOrMouse() const;
+  // Waits up to ms on the tick clock; AbortWaits ends it early.
+  void AbortableWait(uint32_t ms);
+
+ private:
+  bool IsOwnControl(const dui::CControlUI* control);
+
+  CommandChannel commandChannel_;
+  CommandChannel notificationChannel_;
+  DeviceInformation information_;
+
+  std::string pageLayoutName_;
+  std::string deviceName_;
+  std::string modelName_;
+  std::string folderName_;
+  WindowHandle mainWindow_ = 0;
+  uint32_t typeCode_ = 0;
+  uint32_t role_ = 0;
+
+  int selectedKey_ = -1;
+  int functionLayerKey_ = -1;
+  int functionPanelType_ = kDefaultFunctionPanelType;
+  int currentProfile_ = 0;
+
+  std::vector<CDeviceKeyButtonUI*> keyButtons_;
+  std::vector<CDeviceKeyButtonUI*> ledButtons_;
+  CSelectPanelUI* selectPanel_ = nullptr;
+  dui::CTabLayoutUI* functionPanel_ = nullptr;
+  dui::CTabLayoutUI* keyFunctionPanel_ = nullptr;
+  std::map<int, int> keyMap_;
+
+  profiles::LightInfoRecord lightRecord_;
+  int musicMode_ = 0;
+  int musicFirst_ = 0;
+  int musicSecond_ = 0;
+  bool lightingControl_ = true;
+  DeviceLighting lighting_;
+  Event abortWaits_;
+};
+
+// Splits a button name such as "key_12" into its letter-and-underscore
+// prefix and its decimal number; nullopt when either is missing or
+// anything follows the number.
+struct NumberedName {
+  std::string prefix;
+  int number = 0;
+};
+std::optional<NumberedName> SplitNumberedName(std::string_view name);
+
+}  // namespace halvorn::devices
