@@ -93,8 +93,8 @@ void CQuenloUSBDevice::SetKeyCount(int count) {
 
 void CQuenloUSBDevice::SetLedCount(int count) {
   count = std::clamp(count, 0, static_cast<int>(kMaxLedPositions));
-  if (count == GetLedCount() && static_cast<size_t>(count) == lighting_.LedCount()) return;
-  ledButtons_.resize(static_cast<size_t>(count), nullptr);
+  if (count != GetLedCount()) ledButtons_.resize(static_cast<size_t>(count), nullptr);
+  // The records and per-LED effects start dark, whether the count changed or not.
   lighting_.SetLedCount(static_cast<size_t>(count));
 }
 

@@ -75,8 +75,8 @@ class CQuenloUSBDevice : public dui::CHorizontalLayoutUI, public dui::INotifyUI,
   // Resizes the key-button list (new positions have no button).
   void SetKeyCount(int count);
   int GetLedCount() const { return static_cast<int>(ledButtons_.size()); }
-  // Resizes the LED-button list and clears every LED record and per-LED
-  // effect; at most kMaxLedPositions.
+  // Resizes the LED-button list (when the count differs) and clears every
+  // LED record and per-LED effect; at most kMaxLedPositions.
   void SetLedCount(int count);
   // The button of a key or LED position; null where the page has none.
   CDeviceKeyButtonUI* KeyButton(int position) const;

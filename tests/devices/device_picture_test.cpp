@@ -78,8 +78,9 @@ TEST_F(DevicePicture, KeyStartsDarkRedAt200AndTakesItsAttributesInAnyCase) {
     bool accepted;
     dui::DuiColour colour;
   };
-  for (const Case& c : {Case{"#FF8000", true, 0xFF8000}, Case{"ff8000", true, 0xFF8000},
-                        Case{"#", false, 0xFF8000}, Case{"12G4", false, 0xFF8000}, Case{"123456789", false, 0xFF8000}}) {
+  // A refused value leaves the colour as it was.
+  for (const Case& c : {Case{"#FF8000", true, 0xFF8000}, Case{"ff8000", true, 0xFF8000}, Case{"#", false, 0xFF8000},
+                        Case{"12G4", false, 0xFF8000}, Case{"123456789", false, 0xFF8000}}) {
     EXPECT_EQ(key.SetAttribute("gmnametextcolor", c.value), c.accepted) << c.value;
     EXPECT_EQ(key.GetNameTextColour(), c.colour) << c.value;
   }
@@ -204,7 +205,8 @@ TEST(ProgramControlTable, ProgramControlsAreCreatedByTheirClassNames) {
   EXPECT_EQ(table[0].className, "CSelectPanelUI");
   EXPECT_EQ(table[1].className, "CDeviceKeyButtonUI");
   EXPECT_EQ(table[2].className, "CQuenloUSBDevice");
-  for (const auto& [name, kind] : {std::pair{"CSelectPanelUI", "SelectPanel"}, {"cdevicekeybuttonui", "DeviceKeyButton"},
+  for (const auto& [name, kind] : {std::pair{"CSelectPanelUI", "SelectPanel"},
+                                   {"cdevicekeybuttonui", "DeviceKeyButton"},
                                    {"CQuenloUSBDevice", "QuenloUSBDevice"}}) {
     std::unique_ptr<dui::CControlUI> control(dui::CControlFactory::GetInstance().CreateControl(name));
     ASSERT_NE(control, nullptr) << name;

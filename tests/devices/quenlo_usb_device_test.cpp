@@ -102,6 +102,9 @@ TEST(DevicePage, LedCountClearsRecordsAndInvalidPositionsAreIgnored) {
   EXPECT_EQ(device.GetLedColour(3), 0xFF0000FFu);
   EXPECT_EQ(device.GetLedColour(4), 0u);
   EXPECT_EQ(device.GetLedColour(-1), 0u);
+  device.SetLedCount(4);  // the same count clears too
+  EXPECT_EQ(device.GetLedColour(3), 0u);
+  device.SetLedColour(3, 0xFF0000FF);
   device.SetLedCount(5);
   EXPECT_EQ(device.GetLedColour(3), 0u);
   device.SetLedCount(1000);
