@@ -80,8 +80,7 @@ bool CQuenloUSBDevice::IsOwnControl(const dui::CControlUI* control) {
 
 void CQuenloUSBDevice::Notify(dui::TNotifyUI& msg) {
   if (!IsOwnControl(msg.sender)) return;
-  DebugPrintf("%s: \"%s\" from \"%s\"\n", folderName_.empty() ? "device" : folderName_.c_str(), msg.type.c_str(),
-              msg.sender->GetName().c_str());
+  DebugOutput("测试成功   、n");
   NotifyPump(msg);
 }
 
