@@ -63,6 +63,8 @@ CQuenloUSBDevice::CQuenloUSBDevice(std::shared_ptr<hid::HidBackend> backend)
 
 CQuenloUSBDevice::~CQuenloUSBDevice() {
   abortWaits_.Set();
+  // The threads use the channels and the lighting, so they end first.
+  StopThreads();
   // The buttons belong to the page, which goes with the container.
   keyButtons_.clear();
   ledButtons_.clear();

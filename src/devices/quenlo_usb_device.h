@@ -5,6 +5,7 @@
 // the device kinds override what they do differently.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -18,6 +19,7 @@
 #include "devices/device_lighting.h"
 #include "platform/event.h"
 #include "platform/message_queue.h"
+#include "platform/worker_thread.h"
 #include "profiles/profile_records.h"
 #include "transport/command_channel.h"
 #include "transport/device_commands.h"
@@ -34,6 +36,10 @@ inline constexpr uint8_t kStreamingLightMode = 11;
 inline constexpr uint32_t kFailedFrameWaitMs = 200;
 // The function panel type before the key page shows a panel.
 inline constexpr int kDefaultFunctionPanelType = 1;
+
+// The notification interfaces of the notification channel; each gets its
+// own synchronisation thread.
+enum class NotificationInterface { Cable = 0, Receiver = 1 };
 
 class CQuenloUSBDevice : public dui::CHorizontalLayoutUI, public dui::INotifyUI, public dui::CNotifyPump {
  public:
@@ -99,6 +105,26 @@ class CQuenloUSBDevice : public dui::CHorizontalLayoutUI, public dui::INotifyUI,
   void SetLightingControl(bool on) { lightingControl_ = on; }
   // Wakes a preview that waits after a failed frame (at shutdown).
   void AbortWaits() { abortWaits_.Set(); }
+
+  // --- worker threads, started and stopped by the main thread. The light
+  // thread calls LightThreadPass() after every 1 ms wait on its stop event;
+  // a synchronisation thread reads its notification interface without a
+  // time-out and hands the first item of each input report to
+  // OnNotification(). Start: false when the thread already runs. Stop: waits
+  // up to 1000 ms (light) or 500 ms (synchronisation), aborting the pending
+  // read, and writes the outcome line. Stop a synchronisation thread before
+  // closing its interface.
+  bool StartLightThread();
+  StopOutcome StopLightThread();
+  bool LightThreadRunning() const { return lightThread_.worker.Running(); }
+  bool StartSyncThread(NotificationInterface which);
+  StopOutcome StopSyncThread(NotificationInterface which);
+  bool SyncThreadRunning(NotificationInterface which) const;
+  // Stops every thread still running and waits for any body that outlived
+  // its stop to leave. The destructor calls it; a device kind whose pass or
+  // notification handler uses its own members calls it in its own
+  // destructor, before those members go.
+  void StopThreads();
 
   // --- virtual operations
   // Builds the key-button and LED-button lists from the page.
@@ -167,8 +193,30 @@ class CQuenloUSBDevice : public dui::CHorizontalLayoutUI, public dui::INotifyUI,
   // Waits up to ms on the tick clock; AbortWaits ends it early.
   void AbortableWait(uint32_t ms);
 
+  // One pass of the light thread (the device kinds draw their frames here).
+  virtual void LightThreadPass() {}
+  // A notification the device sent: the first item of its input report.
+  // Runs on the synchronisation thread.
+  virtual void OnNotification(NotificationInterface /*which*/, const hid::HidData& /*firstItem*/) {}
+  // The lines a thread writes when it leaves; taken when it starts.
+  virtual std::string LightThreadExitLine() const { return "灯光线程设定退出"; }
+  virtual std::string SyncThreadExitLine(NotificationInterface /*which*/) const {
+    return "设备同步线程设定退出";
+  }
+
  private:
   bool IsOwnControl(const dui::CControlUI* control);
+
+  // What a thread's body shares with the object that stops it.
+  struct ThreadState;
+  struct DeviceThread {
+    WorkerThread worker;
+    std::shared_ptr<ThreadState> state;
+  };
+  DeviceThread& SyncThread(NotificationInterface which);
+  hid::HidDevice& NotificationPort(NotificationInterface which);
+  // A body that outlived its stop; StopThreads waits for it to leave.
+  void Linger(std::shared_ptr<ThreadState> state);
 
   CommandChannel commandChannel_;
   CommandChannel notificationChannel_;
@@ -201,6 +249,10 @@ class CQuenloUSBDevice : public dui::CHorizontalLayoutUI, public dui::INotifyUI,
   bool lightingControl_ = true;
   DeviceLighting lighting_;
   Event abortWaits_;
+
+  DeviceThread lightThread_;
+  std::array<DeviceThread, 2> syncThreads_;
+  std::vector<std::shared_ptr<ThreadState>> lingering_;
 };
 
 // Splits a button name such as "key_12" into its letter-and-underscore

@@ -197,17 +197,18 @@ TEST(DeviceFunctionPanel, MissingPanelSelectsNothingButRemembersTheType) {
   EXPECT_EQ(device.FunctionPanelType(), 2);
 }
 
-// A keyboard on the simulated bus, its command channel open in the device.
+// A keyboard on the simulated bus (by cable and through its receiver), its
+// command channel open by cable in the device.
 class DevicePreview : public ::testing::Test {
  protected:
   DevicePreview() {
     std::string error;
-    bus_ = sim::InstallSimulation("keyboard", &error);
+    bus_ = sim::InstallSimulation("keyboard,keyboard-receiver", &error);
     EXPECT_NE(bus_, nullptr) << error;
     hid::SetActiveHidBackend(nullptr);
     device_ = std::make_unique<CQuenloUSBDevice>(bus_);
     CommandChannel& channel = device_->Channel();
-    EXPECT_TRUE(channel.CableInterface().Open(CommandInterfacePath(), true, true, true, false));
+    EXPECT_TRUE(channel.CableInterface().Open(CommandInterfacePath(kKeyboardByCable), true, true, true, false));
     channel.SetTransportMode(kTransportCable);
     channel.SetOpen(true);
     DeviceInformation information;
@@ -224,14 +225,18 @@ class DevicePreview : public ::testing::Test {
     device_->Initialize();
   }
 
-  std::string CommandInterfacePath() {
+  std::string CommandInterfacePath(uint8_t deviceType) {
     hid::HidDevice lister(bus_);
     EXPECT_TRUE(lister.Enumerate());
     for (const auto& info : lister.EnumeratedInterfaces()) {
       auto row = FindSupportedInterface(info.vendorId, info.productId, info.interfaceNumber,
                                         info.collectionNumber, info.usagePage, info.usage);
-      if (row && kSupportedInterfaceTable[*row].role == kCommandInterface) return info.path;
+      if (row && kSupportedInterfaceTable[*row].role == kCommandInterface &&
+          kSupportedInterfaceTable[*row].deviceType == deviceType) {
+        return info.path;
+      }
     }
+    ADD_FAILURE() << "no command interface for device type " << int(deviceType);
     return "";
   }
   sim::Firmware& Keyboard() const { return sim::FindPeripheral(*bus_, 1)->Device(); }
@@ -280,6 +285,37 @@ TEST_F(DevicePreview, StreamingModeSendsOneFrameOfTheDevicesKeyPositionsByCable)
   EXPECT_EQ(frame[2], 0x00);
   EXPECT_EQ(frame[3 * 103 + 2], 0x7F);
   EXPECT_EQ(frame[3 * 104], 0x00);  // past the page's LEDs: dark
+}
+
+// The frame holds the device's key positions by cable and the page's LEDs
+// through the receiver, and never more than the 170 positions of the buffer.
+// (The simulated keyboard counts a frame once its own 126 positions arrived.)
+TEST_F(DevicePreview, FrameLengthFollowsTheConnectionAndStaysWithinTheBuffer) {
+  struct Case {
+    bool receiver;
+    uint8_t keyPositions;  // information byte 5
+    int pageLeds;
+    size_t frameBytes;
+  };
+  const Case cases[] = {{false, 126, 104, 3 * 126}, {false, 250, 104, 3 * 170}, {true, 250, 140, 3 * 140}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "receiver " << c.receiver << ", byte 5 = " << int(c.keyPositions));
+    CommandChannel& channel = device_->Channel();
+    if (c.receiver) {
+      ASSERT_TRUE(channel.ReceiverInterface().Open(CommandInterfacePath(kKeyboardByReceiver), true, true, true,
+                                                   false));
+      channel.SetTransportMode(kTransportReceiver);
+    }
+    device_->SetLedCount(c.pageLeds);
+    DeviceInformation information = device_->Information();
+    information.bytes[5] = c.keyPositions;
+    device_->SetInformation(information);
+    Stream();
+    const uint64_t before = Keyboard().Counters().frames;
+    device_->PaintPreview();
+    EXPECT_EQ(Keyboard().Counters().frames, before + 1);
+    EXPECT_EQ(Keyboard().LastFrame().size(), c.frameBytes);
+  }
 }
 
 TEST_F(DevicePreview, FailedFrameWaits200MsOnTheTickClock) {
