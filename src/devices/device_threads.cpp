@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <vector>
 
 #include "devices/quenlo_usb_device.h"
@@ -130,6 +131,34 @@ void CQuenloUSBDevice::Linger(std::shared_ptr<ThreadState> state) {
   if (!state) return;
   std::erase_if(lingering_, [](const auto& other) { return other->left.IsSet(); });
   lingering_.push_back(std::move(state));
+}
+
+void CQuenloUSBDevice::AttachSecondaryInterface(uint16_t deviceType, const std::string& path) {
+  const NotificationInterface which =
+      IsReceiverType(deviceType) ? NotificationInterface::Receiver : NotificationInterface::Cable;
+  DetachSecondaryInterface(deviceType);
+  hid::HidDevice& port = NotificationPort(which);
+  {
+    std::lock_guard lock(notificationChannel_.IoLock());
+    if (!port.Open(path, true, false, true, false)) {
+      DebugPrintf("notification interface %s could not be opened", path.c_str());
+      return;
+    }
+    notificationChannel_.SetOpen(true);
+  }
+  StartSyncThread(which);
+}
+
+void CQuenloUSBDevice::DetachSecondaryInterface(uint16_t deviceType) {
+  const NotificationInterface which =
+      IsReceiverType(deviceType) ? NotificationInterface::Receiver : NotificationInterface::Cable;
+  // The thread reads the interface: it goes first.
+  if (SyncThreadRunning(which)) StopSyncThread(which);
+  std::lock_guard lock(notificationChannel_.IoLock());
+  NotificationPort(which).Close();
+  const bool anyOpen = notificationChannel_.CableInterface().IsOpen() ||
+                       notificationChannel_.ReceiverInterface().IsOpen();
+  notificationChannel_.SetOpen(anyOpen);
 }
 
 }  // namespace halvorn::devices

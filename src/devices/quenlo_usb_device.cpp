@@ -4,6 +4,7 @@
 #include <cctype>
 #include <charconv>
 
+#include "devices/device_power.h"
 #include "devices/select_panel.h"
 #include "platform/debug_output.h"
 #include "platform/tick_clock.h"
@@ -113,6 +114,29 @@ std::optional<std::filesystem::path> CQuenloUSBDevice::DataFolderPath() const {
 
 std::filesystem::path CQuenloUSBDevice::DefaultProfilePath() const {
   return profiles::DefaultsFolder(ProgramFolder()) / (SafeFileName(folderName_) + ".Json");
+}
+
+void CQuenloUSBDevice::SetIdentity(const DeviceSlot& slot) {
+  identity_ = slot;
+  typeCode_ = slot.deviceType;
+  role_ = slot.role;
+}
+
+void CQuenloUSBDevice::SetPowerIndicatorMode(int mode) {
+  powerIndicatorMode_ = mode;
+  if (powerIndicator_) powerIndicator_->ShowPower(mode);
+}
+
+dui::CControlUI* CQuenloUSBDevice::PreviewControl() const { return selectPanel_; }
+
+void CQuenloUSBDevice::PowerRefresh() {
+  if (!HasPowerIndicator() || !commandChannel_.IsOpen()) return;
+  if (commandChannel_.ReceiverMode() && !QueryReceiverLink(commandChannel_)) return;
+  std::array<uint8_t, kPowerStatusLength> status{};
+  if (ReadStatusBytes(commandChannel_, status.data(), kPowerStatusLength, 0) != kResultSuccess) return;
+  // Byte 3 says which path the report came by.
+  status[3] = commandChannel_.ReceiverMode() ? 1 : 0;
+  powerIndicator_->Update(status.data(), status.size());
 }
 
 bool CQuenloUSBDevice::IsKeyboardOrMouse() const {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -23,17 +24,22 @@
 #include "profiles/profile_records.h"
 #include "transport/command_channel.h"
 #include "transport/device_commands.h"
+#include "transport/device_slot.h"
 #include "ui/container.h"
 #include "ui/ui_event.h"
 
 namespace halvorn::devices {
 
 class CSelectPanelUI;
+class CDeviceOptionUI;
+class CMpDevicePowerUI;
 
 // The lighting mode in which the program streams every frame to the device.
 inline constexpr uint8_t kStreamingLightMode = 11;
 // How long a preview waits after the device refused a colour frame.
 inline constexpr uint32_t kFailedFrameWaitMs = 200;
+// The power status bytes a device reports (command 0x1A at address 0).
+inline constexpr uint32_t kPowerStatusLength = 6;
 // The function panel type before the key page shows a panel.
 inline constexpr int kDefaultFunctionPanelType = 1;
 
@@ -76,6 +82,50 @@ class CQuenloUSBDevice : public dui::CHorizontalLayoutUI, public dui::INotifyUI,
   void SetTypeCode(uint32_t code) { typeCode_ = code; }
   uint32_t GetRole() const { return role_; }
   void SetRole(uint32_t role) { role_ = role; }
+
+  // --- identity and links (set by the registry, main thread)
+  const DeviceSlot& Identity() const { return identity_; }
+  // Also takes the type code and role from the slot.
+  void SetIdentity(const DeviceSlot& slot);
+  // The product's row of the model table; -1 until set.
+  int GetModelIndex() const { return modelIndex_; }
+  void SetModelIndex(int index) { modelIndex_ = index; }
+  CDeviceOptionUI* GetSelectorEntry() const { return selectorEntry_; }
+  void SetSelectorEntry(CDeviceOptionUI* entry) { selectorEntry_ = entry; }
+  CMpDevicePowerUI* GetPowerIndicator() const { return powerIndicator_; }
+  void SetPowerIndicator(CMpDevicePowerUI* indicator) { powerIndicator_ = indicator; }
+  // Not 0 for a product with a battery; the indicator is told at once.
+  int GetPowerIndicatorMode() const { return powerIndicatorMode_; }
+  void SetPowerIndicatorMode(int mode);
+  bool HasPowerIndicator() const { return powerIndicatorMode_ != 0 && powerIndicator_ != nullptr; }
+  int GetPowerSlot() const { return powerSlot_; }
+  void SetPowerSlot(int slot) { powerSlot_ = slot; }
+  int GetSecondKeyListSize() const { return secondKeyListSize_; }
+  void SetSecondKeyListSize(int size) { secondKeyListSize_ = size; }
+  int GetInitialKeyIndex() const { return initialKeyIndex_; }
+  void SetInitialKeyIndex(int index) { initialKeyIndex_ = index; }
+  const std::string& GetLightName() const { return lightName_; }
+  void SetLightName(std::string name) { lightName_ = std::move(name); }
+
+  // Which path a paired product uses now: its receiver (true) or its cable.
+  bool IsWireless() const { return wireless_.load(); }
+  void SetWireless(bool wireless) { wireless_ = wireless; }
+  // The main window is hidden (periodic work pauses) / active.
+  bool IsWindowHidden() const { return windowHidden_.load(); }
+  void SetWindowHidden(bool hidden) { windowHidden_ = hidden; }
+  bool IsWindowActive() const { return windowActive_.load(); }
+  void SetWindowActive(bool active) { windowActive_ = active; }
+
+  // The product's notification interface (by cable or receiver, by type)
+  // came or went: it is opened on the notification channel and read by its
+  // synchronisation thread, or the thread is stopped and the interface
+  // closed. Attaching an interface that is attached reopens it.
+  virtual void AttachSecondaryInterface(uint16_t deviceType, const std::string& path);
+  virtual void DetachSecondaryInterface(uint16_t deviceType);
+  // Whether the preview on the page changes with the lighting.
+  virtual bool PreviewIsLive() const { return lightingControl_; }
+  // The control the selector entry repaints with the preview.
+  dui::CControlUI* PreviewControl() const;
 
   int GetKeyCount() const { return static_cast<int>(keyButtons_.size()); }
   // Resizes the key-button list (new positions have no button).
@@ -146,7 +196,9 @@ class CQuenloUSBDevice : public dui::CHorizontalLayoutUI, public dui::INotifyUI,
   virtual uint32_t GetLedColour(int position) const;
   virtual int Attach() { return 0; }
   virtual int Reread() { return 0; }
-  virtual void PowerRefresh() {}
+  // Reads the power status (0x1A) and shows it on the power indicator; in
+  // receiver mode only while the link is up.
+  virtual void PowerRefresh();
   // Whether the device can be reached now.
   virtual bool LinkCheck() { return true; }
   virtual bool LoadProfile() { return false; }
@@ -227,6 +279,18 @@ class CQuenloUSBDevice : public dui::CHorizontalLayoutUI, public dui::INotifyUI,
   std::string modelName_;
   std::string folderName_;
   WindowHandle mainWindow_ = 0;
+  DeviceSlot identity_;
+  int modelIndex_ = -1;
+  CDeviceOptionUI* selectorEntry_ = nullptr;
+  CMpDevicePowerUI* powerIndicator_ = nullptr;
+  int powerIndicatorMode_ = 0;
+  int powerSlot_ = 0;
+  int secondKeyListSize_ = 0;
+  int initialKeyIndex_ = -1;
+  std::string lightName_;
+  std::atomic<bool> wireless_{false};
+  std::atomic<bool> windowHidden_{false};
+  std::atomic<bool> windowActive_{false};
   uint32_t typeCode_ = 0;
   uint32_t role_ = 0;
 

@@ -1,0 +1,119 @@
+// The device selector's entry for one product: its icon (plain or marked
+// for synchronised lighting), its name, and the timers that drive the
+// device's start-up read-back, preview, power refresh and wireless link
+// watch. Its layout holds the option "device_select", the option
+// "synchro_device_select" and the label "device_select_name".
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "ui/container.h"
+
+namespace dui {
+class COptionUI;
+class CLabelUI;
+}  // namespace dui
+
+namespace halvorn::devices {
+
+class CQuenloUSBDevice;
+
+// The entry's timers (of the main paint manager).
+enum DeviceOptionTimer : uintptr_t {
+  kPreviewTimer = 1000,
+  kStartUpTimer = 1001,
+  kRereadTimer = 1002,
+  kReservedTimer1 = 1003,
+  kReservedTimer2 = 1004,
+  kPowerTimer = 1005,
+  kLinkWatchTimer = 1007,
+};
+
+// Icon kinds.
+enum DeviceIconKind : int {
+  kIconKeyboard = 1,
+  kIconMouse = 2,
+  kIconMousePad = 3,
+  kIconHeadset = 4,
+  kIconHub = 5,
+  kIconHeadset7 = 7,
+};
+
+class CDeviceOptionUI : public dui::CHorizontalLayoutUI {
+ public:
+  CDeviceOptionUI();
+  ~CDeviceOptionUI() override;
+  std::string_view GetClass() const override { return "DeviceOption"; }
+
+  // After the base's activation it sends "selectchanged" for itself.
+  bool Activate() override;
+  // Keeps the shown flag, then the base's.
+  void SetVisible(bool visible = true) override;
+  // Timer events go to the timer handler, then every event to the base.
+  void DoEvent(dui::TEventUI& event) override;
+
+  // Images and tooltip of "device_select" by icon kind; the four paths are kept.
+  void SetKind(int kind, int subKind);
+  int Kind() const { return kind_; }
+  int SubKind() const { return subKind_; }
+  const std::string& NormalImage() const { return normalImage_; }
+  const std::string& SelectedImage() const { return selectedImage_; }
+  const std::string& SynchroNormalImage() const { return synchroNormalImage_; }
+  const std::string& SynchroSelectedImage() const { return synchroSelectedImage_; }
+
+  void ShowSynchro(bool visible);
+  void SetSynchro(bool selected);
+  bool IsSynchro() const;
+  bool IsSelected() const;
+  void Select(bool selected);
+
+  void BindTab(const std::string& layoutName, int index);
+  int GetBindTabIndex() const;  // -1 without the option
+  std::string GetBindTabName() const;
+  void SetBindTabIndex(int index);
+
+  // A negative index keeps the old one.
+  void SetPowerIndex(const std::string& layoutName, int index);
+  int GetPowerIndex() const { return powerIndex_; }
+  const std::string& GetPowerLayoutName() const { return powerLayoutName_; }
+  // Moves the power index (the registry renumbers after removing an entry).
+  void SetPowerIndexValue(int index) { powerIndex_ = index; }
+
+  void SetGroup(const std::string& name);
+  void SetNameText(const std::string& text);
+
+  // Links entry and device both ways.
+  void SetDevice(CQuenloUSBDevice* device);
+  CQuenloUSBDevice* Device() const { return device_; }
+  bool IsShown() const { return shown_; }
+  int RetryCount() const { return retries_; }
+
+  // Timer 1001 after 500 ms.
+  void StartUp();
+  // Timer 1007 after ms, when the device's channel is connected.
+  void StartLinkWatch(uint32_t ms);
+
+ private:
+  void OnTimer(uintptr_t id);
+  void Restart(uintptr_t id, uint32_t ms);
+  void SendLink(bool up);
+  void ApplyImages();
+  dui::COptionUI* SelectOption() const;
+  dui::COptionUI* SynchroOption() const;
+  dui::CLabelUI* NameLabel() const;
+
+  CQuenloUSBDevice* device_ = nullptr;
+  int kind_ = 0;
+  int subKind_ = 0;
+  std::string synchroSelectedImage_;
+  std::string synchroNormalImage_;
+  std::string selectedImage_;
+  std::string normalImage_;
+  std::string powerLayoutName_;
+  int powerIndex_ = -1;
+  bool shown_ = true;
+  int retries_ = 0;
+};
+
+}  // namespace halvorn::devices
