@@ -136,7 +136,7 @@ int main(int argc, char** argv) {
   profiles::RegistryStore registry(profiles::RegistryKeyFolder(ConfigHome()));
   if (!screenshot->Wanted()) registry.CreateKey();
 
-  app::MainWindow window({dataFolder, profiles::DefaultsFolder(programFolder), registry.KeyFolder()});
+  app::CMainWnd window({dataFolder, profiles::DefaultsFolder(programFolder), registry.KeyFolder()});
   // 800 x 572 as the layout says, scaled to the DPI.
   if (!window.Create(0, profiles::kProductTitle)) {
     fprintf(stderr, "halvorn: the main window could not be built (HALVORN_DEBUG=1 says why)\n");

@@ -1,27 +1,156 @@
 #include "app/main_window.h"
 
+#include <array>
+#include <charconv>
+
+#include "app/device_models.h"
 #include "app/program_messages.h"
+#include "devices/device_key_button.h"
+#include "devices/device_messages.h"
+#include "devices/device_option.h"
+#include "devices/device_power.h"
+#include "devices/quenlo_usb_device.h"
+#include "devices/select_panel.h"
 #include "platform/debug_output.h"
 #include "profiles/language_settings.h"
+#include "profiles/product.h"
 #include "profiles/registry_store.h"
+#include "transport/device_commands.h"
+#include "ui/container.h"
+#include "ui/label.h"
+#include "ui/paint_manager.h"
 #include "ui/resource_manager.h"
 #include "windows/msg_wnd.h"
 
 namespace halvorn::app {
+
+using devices::CQuenloUSBDevice;
+
 namespace {
 
 // Told once when the settings folder cannot be made: changes are not kept.
 constexpr const char* kDataFolderMessage = "message_text_40";
 
-}  // namespace
+constexpr std::array<const char*, 9> kTitleButtonNames = {
+    "closebtn", "maxbtn", "restorebtn", "minbtn", "skinbtn", "gamemodebtn", "cloudbtn", "smarteyesbtn", "setbtn",
+};
 
-void MainWindow::InitWindow() {
-  profiles::RegistryStore store(settings_.registryKey);
-  ApplyLanguage(profiles::ReadLanguageIndex(store, settings_.defaultsFolder));
+// The face every font of the window uses after a language change, and the
+// font table: id (-1: the default), size, bold, underline.
+constexpr const char* kLanguageFontFace = "Verdana Unicode MS";
+struct LanguageFont {
+  int id;
+  int size;
+  bool bold;
+  bool underline;
+};
+constexpr std::array<LanguageFont, 14> kLanguageFonts{{
+    {-1, 14, false, false}, {0, 15, false, false}, {1, 14, false, true}, {2, 18, false, false},
+    {3, 30, false, false},  {4, 16, false, false}, {5, 20, false, false}, {6, 22, false, false},
+    {7, 14, false, false},  {8, 12, false, false}, {9, 11, false, false}, {10, 10, false, false},
+    {11, 28, false, false}, {50, 18, true, false},
+}};
+// Language indexes whose change, to or from, resets the fonts.
+bool ResetsFonts(int index) { return index == 15 || index == 0 || index == 2; }
+
+// The page tabs and the key-function type each shows.
+struct PageTab {
+  const char* name;
+  int type;
+};
+constexpr std::array<PageTab, 8> kPageTabs{{
+    {"deng_Op_tab", 1}, {"key_Op_tab", 2}, {"macro_Op_tab", 3}, {"system_Op_tab", 4},
+    {"cursor_Op_tab", 5}, {"6533_voice_Op_tab", 6}, {"magic_Op_tab", 7}, {"Virtual7.1_Op_tab", 8},
+}};
+
+// The program's own control classes by layout tag. The pages' controls and
+// the other device kinds join this table with their pages.
+struct ProgramTag {
+  const char* tag;
+  dui::CControlUI* (*create)();
+};
+constexpr std::array<ProgramTag, 2> kProgramTags{{
+    {"SelectPanel", []() -> dui::CControlUI* { return new devices::CSelectPanelUI; }},
+    {"DeviceKeyButton", []() -> dui::CControlUI* { return new devices::CDeviceKeyButtonUI; }},
+}};
+
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
 }
 
-void MainWindow::ApplyLanguage(int index) {
+// "prefix_12" -> ("prefix_", 12): split at the last underscore.
+struct SplitName {
+  std::string prefix;
+  int number = 0;
+};
+std::optional<SplitName> SplitAtLastUnderscore(std::string_view name) {
+  const size_t underscore = name.rfind('_');
+  if (underscore == std::string_view::npos || underscore + 1 >= name.size()) return std::nullopt;
+  SplitName split{std::string(name.substr(0, underscore + 1)), 0};
+  const char* begin = name.data() + underscore + 1;
+  const char* end = name.data() + name.size();
+  const auto [stop, error] = std::from_chars(begin, end, split.number);
+  if (error != std::errc() || stop != end || split.number < 0) return std::nullopt;
+  return split;
+}
+
+}  // namespace
+
+CMainWnd::CMainWnd(MainWindowSettings settings) : settings_(std::move(settings)) {}
+
+CMainWnd::~CMainWnd() {
+  StopWorkers();
+  trayMenu_.reset();
+  for (size_t model = 0; model < kDeviceModelTable.size(); ++model) DestroyDeviceEntry(model);
+}
+
+dui::CControlUI* CMainWnd::CreateControl(std::string_view tag) {
+  for (const ProgramTag& known : kProgramTags) {
+    if (EqualsNoCase(tag, known.tag)) return known.create();
+  }
+  return nullptr;
+}
+
+void CMainWnd::InitWindow() {
+  DebugOutput("InitWindow");
+  for (size_t i = 0; i < kTitleButtonNames.size(); ++i) titleButtons_[i] = m_pm.FindControl(kTitleButtonNames[i]);
+  selectedEntry_ = selectedKeyboard_ = selectedMouse_ = 0;
+  trayIcon_.CreateTrayIcon(GetHWND(), "images/app_icon.png", profiles::kProductTitle, &GetQueue());
+}
+
+void CMainWnd::OnWindowInit() {
+  if (initialised_) return;
+  profiles::RegistryStore store(settings_.registryKey);
+  ApplyLanguage(profiles::ReadLanguageIndex(store, settings_.defaultsFolder));
+  InitRegistry();
+  ShowWindow(false);  // shown again once the devices are known
+  StartWorkers();
+  GetQueue().SetTimer(GetHWND(), kMonitorScaleTimer, 100);
+  initialised_ = true;
+  if (!settings_.dataFolder && !dataFolderReported_) {
+    dataFolderReported_ = true;
+    windows::ShowMessage(GetHWND(), "", kDataFolderMessage, m_pm.GetDPI().GetDPI(), true, windows::kMessageOk);
+  }
+}
+
+void CMainWnd::ApplyLanguage(int index) {
   if (index == languageIndex_) return;
+  if (ResetsFonts(index) || ResetsFonts(languageIndex_) || languageIndex_ == -1) {
+    std::vector<dui::TFontInfo> fonts;
+    for (const LanguageFont& font : kLanguageFonts) {
+      dui::TFontInfo info;
+      info.id = font.id;
+      info.isDefault = font.id < 0;
+      info.name = kLanguageFontFace;
+      info.size = font.size;
+      info.bold = font.bold;
+      info.underline = font.underline;
+      fonts.push_back(info);
+    }
+    m_pm.SetFonts(std::move(fonts));
+  }
   languageIndex_ = index;
   const auto entries = profiles::ReadLanguageConfig(settings_.defaultsFolder);
   if (!entries || index < 0 || static_cast<size_t>(index) >= entries->size()) {
@@ -38,42 +167,251 @@ void MainWindow::ApplyLanguage(int index) {
   m_pm.NeedUpdate();
 }
 
-void MainWindow::Notify(dui::TNotifyUI& msg) {
+void CMainWnd::ApplyMonitorScale() {
+  const bool shown = IsWindowVisible() && !IsMinimized();
+  int dpi = dui::MonitorLayoutDpi(dui::CWindowWnd::GetScreenSize());
+  dui::CPaintManagerUI::SetAllDPI(96);
+  SetWindowRect({0, 0, 1000, 640});
+  dui::CPaintManagerUI::SetAllDPI(dpi);
+  CenterWindow();
+  ShowWindow(shown);
+}
+
+void CMainWnd::CloseChildWindows() {
+  // The settings, about, colour picker and music windows join here with
+  // their windows; none of them exists yet.
+}
+
+void CMainWnd::SwitchLightingControl(bool on) {
+  for (CQuenloUSBDevice* device : AllDevices()) {
+    device->SetLightingControl(on);
+    if (on && device->Channel().IsOpen() && (device->GetTypeCode() == kKeyboardByCable ||
+                                             device->GetTypeCode() == kKeyboardByReceiver)) {
+      ResumeLighting(device->Channel());
+    }
+  }
+}
+
+void CMainWnd::EnableSelector(bool enabled) {
+  selectorEnabled_ = enabled;
+  if (selectLayout_) selectLayout_->SetEnabled(enabled);
+  if (CQuenloUSBDevice* device = CurrentDevice()) device->SetEnabled(enabled);
+}
+
+void CMainWnd::SetWindowHiddenFlags(bool hidden) {
+  for (auto* list : {&keyboards_, &mice_}) {
+    for (CQuenloUSBDevice* device : *list) device->SetWindowHidden(hidden);
+  }
+}
+
+void CMainWnd::RefreshNoDeviceNotice() {
+  if (dui::CControlUI* notice = m_pm.FindControl("No_device_Link")) notice->SetVisible(!CountVisibleOptions().any);
+}
+
+void CMainWnd::HideToTray() {
+  CloseChildWindows();
+  ShowWindow(false);
+  SetWindowHiddenFlags(true);
+}
+
+void CMainWnd::Notify(dui::TNotifyUI& msg) {
+  const std::string& name = msg.sender ? msg.sender->GetName() : std::string();
+  if (msg.type != dui::kNotifyTimer) {
+    DebugOutput(msg.type);
+    DebugOutput(name);
+  }
+  if (msg.type == dui::kNotifyWindowInit) {
+    OnWindowInit();
+  } else if (msg.type == "windowsize") {
+    if (name == "root" && displayChanged_) {
+      displayChanged_ = false;
+      ApplyMonitorScale();
+    }
+  } else if (msg.type == dui::kNotifySelectChanged) {
+    OnSelectChanged(msg);
+  } else if (msg.type == "click_wpremove" || msg.type == "click_wpedit") {
+    return;
+  }
+  // The lighting page's palettes, sliders, combos and edits, and the key
+  // grids' rubber band, are routed here by name as their pages arrive.
   WindowImplBase::Notify(msg);
-  if (msg.type == dui::kNotifyWindowInit && !settings_.dataFolder && !dataFolderReported_) {
-    dataFolderReported_ = true;
-    windows::ShowMessage(GetHWND(), "", kDataFolderMessage, m_pm.GetDPI().GetDPI(), true, windows::kMessageOk);
-  }
 }
 
-void MainWindow::OnClick(dui::TNotifyUI& msg) {
+void CMainWnd::OnClick(dui::TNotifyUI& msg) {
   const std::string& name = msg.sender->GetName();
-  if (name == "closebtn") {
-    SendMessage(dui::kWmSysCommand, dui::kScClose);
-  } else if (name == "minbtn") {
+  if (EqualsNoCase(name, "closebtn")) {
+    HideToTray();
+  } else if (EqualsNoCase(name, "nodevice_ok_btn")) {
+    ShowWindow(false);
+  } else if (EqualsNoCase(name, "control_light_status")) {
+    lightingControl_ = !lightingControl_;
+    SwitchLightingControl(lightingControl_);
+    msg.sender->SetText(lightingControl_ ? "控制灯光" : "不控制灯光");
+  } else if (msg.sender == titleButtons_[3]) {
     SendMessage(dui::kWmSysCommand, dui::kScMinimize);
+  } else if (msg.sender == titleButtons_[1]) {
+    SendMessage(dui::kWmSysCommand, dui::kScMaximize);
+  } else if (msg.sender == titleButtons_[2]) {
+    SendMessage(dui::kWmSysCommand, dui::kScRestore);
+  } else if (EqualsNoCase(name, "device_select_prev")) {
+    SelectPrevDevice();
+  } else if (EqualsNoCase(name, "device_select_next")) {
+    SelectNextDevice();
+  }
+  // Numbered names ("key_" + n, "color_option_" + n, ...) and the pages'
+  // buttons are routed here as their pages arrive.
+}
+
+void CMainWnd::OnSelectChanged(dui::TNotifyUI& msg) {
+  const std::string& name = msg.sender->GetName();
+  if (name == "device_select") {
+    OnDeviceOptionSelected();
+    return;
+  }
+  for (const PageTab& tab : kPageTabs) {
+    if (name == tab.name) {
+      if (CQuenloUSBDevice* device = CurrentDevice()) device->ShowFunctionPanel(tab.type);
+      return;
+    }
+  }
+  // The pages' options are routed here as their pages arrive.
+}
+
+void CMainWnd::OnTimer(uintptr_t id) {
+  GetQueue().KillTimer(GetHWND(), id);
+  switch (id) {
+    case kMonitorScaleTimer:
+      ApplyMonitorScale();
+      if (m_pm.GetRoot()) m_pm.GetRoot()->Invalidate();
+      // System audio capture starts here with its issue.
+      break;
+    case kTrayMenuTimer:
+      ShowTrayMenu();
+      break;
+    default:
+      break;
   }
 }
 
-dui::LParam MainWindow::MessageHandler(dui::MessageId message, dui::WParam wParam, dui::LParam lParam,
-                                       bool& handled) {
+void CMainWnd::OnTrayNotify(dui::LParam mouseMessage) {
+  if (mouseMessage == dui::kWmLButtonUp) {
+    RefreshNoDeviceNotice();
+    const bool shown = IsWindowVisible() && !IsMinimized();
+    CloseChildWindows();
+    if (shown) {
+      ShowWindow(false);
+      SetWindowHiddenFlags(true);
+    } else {
+      ShowWindow(true);
+      ApplyMonitorScale();
+      SendMessage(dui::kWmSysCommand, dui::kScRestore);
+      BringToFront();
+      if (m_pm.GetRoot()) m_pm.GetRoot()->Invalidate();
+      SetWindowHiddenFlags(false);
+      m_pm.NeedUpdate();
+    }
+    SendMessage(devices::kUwmNoDeviceRefresh, 0, 0);
+  } else if (mouseMessage == dui::kWmRButtonUp) {
+    GetQueue().SetTimer(GetHWND(), kTrayMenuTimer, 10);
+  }
+}
+
+void CMainWnd::ShowTrayMenu() {
+  trayMenu_ = std::make_unique<dui::CMenuWnd>();
+  const dui::CDuiSize screen = dui::CWindowWnd::GetScreenSize();
+  // Without a cursor position from the desktop the menu opens at the
+  // bottom-right corner, where trays live.
+  if (!trayMenu_->Init("menu.xml", {screen.cx, screen.cy}, GetHWND(), dui::kMenuAlignRight | dui::kMenuAlignBottom,
+                       &GetQueue())) {
+    trayMenu_.reset();
+  }
+}
+
+void CMainWnd::OnMenuClick(const std::string& name) {
+  if (name == "exit") {
+    CloseChildWindows();
+    Close();
+  }
+  // "about_menu", "setwnd_menu" and the macro action items open their
+  // windows and pages as those arrive.
+}
+
+bool CMainWnd::HandleDeviceMessage(dui::MessageId message, dui::WParam wParam, dui::LParam lParam) {
+  switch (message) {
+    case devices::kUwmDeviceArrive:
+      OnDeviceArrived(wParam);
+      return true;
+    case devices::kUwmDeviceRemove:
+      OnDeviceRemoved(wParam);
+      return true;
+    case devices::kUwmNoDeviceRefresh:
+      OnNoDeviceRefresh(wParam);
+      return true;
+    case devices::kUwmDeviceLink:
+      OnDeviceLink(wParam, lParam);
+      return true;
+    default:
+      return false;
+  }
+}
+
+dui::LParam CMainWnd::MessageHandler(dui::MessageId message, dui::WParam wParam, dui::LParam lParam,
+                                     bool& handled) {
   handled = false;
-  if (message == Messages().productTitle && message != 0) {
-    // Another copy was started: this one shows itself instead.
-    DebugPrintf("product-title message (%lu, %ld): showing the window", static_cast<unsigned long>(wParam),
-                static_cast<long>(lParam));
+  const ProgramMessages& registered = Messages();
+  if (message == kWmActivate) {
+    active_ = wParam != 0;
+    for (CQuenloUSBDevice* device : AllDevices()) {
+      if (device->GetTypeCode() != kHeadset) device->SetWindowActive(active_);
+    }
+  } else if (message != 0 && message == registered.productTitle) {
+    DebugPrintf("软件标示 %u，%lxd%lxd", message, static_cast<unsigned long>(wParam), static_cast<unsigned long>(lParam));
     ShowAndRaise();
+  } else if (message == dui::kWmDestroy) {
+    DebugOutput("退出测试");
+    StopWorkers();
+    GetQueue().Quit(0);
     handled = true;
+  } else if (message == kWmPowerBroadcast) {
+    if (wParam == kPowerResume) {
+      systemAwake_ = true;
+      SwitchLightingControl(lightingControl_);
+    } else if (wParam == kPowerSuspend) {
+      systemAwake_ = false;
+      SwitchLightingControl(false);
+    }
+  } else if (systemAwake_) {
+    // The input hooks' and game messages join here with their issue.
+    if (HandleDeviceMessage(message, wParam, lParam)) {
+    } else if (message == kUwmShowProgress) {
+      if (dui::CControlUI* progress = m_pm.FindControl("setting_progress")) progress->SetVisible(true);
+    } else if (message == kUwmUpdateSeen) {
+      if (titleButtons_[8]) titleButtons_[8]->SetForeImage("");
+    } else if (message == kUwmLanguageChanged) {
+      ApplyLanguage(static_cast<int>(wParam));
+    } else if (message == kUwmTrayNotify) {
+      OnTrayNotify(lParam);
+    } else if (message == dui::kWmMenuClick) {
+      std::string name;
+      if (wParam) {
+        name = reinterpret_cast<const dui::MenuCmd*>(wParam)->name;
+        dui::CMenuWnd::DeleteCmd(wParam);
+      }
+      OnMenuClick(name);
+      handled = true;
+    } else if (message == halvorn::kWmTimer) {
+      OnTimer(wParam);
+    } else if (message == kWmDisplayChange) {
+      DebugOutput("显示器分辨率发生变化");
+      displayChanged_ = true;
+      ApplyMonitorScale();
+    }
   }
   return 0;
 }
 
-void MainWindow::ShowAndRaise() {
-  if (IsMinimized()) SendMessage(dui::kWmSysCommand, dui::kScRestore);
-  ShowWindow(true);
-  BringToFront();
-}
+void CMainWnd::OnDestroy() { trayIcon_.DeleteTrayIcon(); }
 
-void MainWindow::OnFinalMessage(dui::WindowHandle) { GetQueue().Quit(0); }
+void CMainWnd::OnFinalMessage(dui::WindowHandle) { GetQueue().Quit(0); }
 
 }  // namespace halvorn::app

@@ -1,12 +1,34 @@
 // The program's main window: the title bar, the device selector and pages,
-// and the notice shown while no device is connected.
+// the notice shown while no device is connected, and the registry of the
+// devices present. A worker thread polls the HID interfaces and tells the
+// window, by sent messages, when one appears or goes; every change to the
+// registry is made here, on the main thread.
 #pragma once
 
+#include <array>
 #include <filesystem>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "platform/worker_thread.h"
+#include "transport/device_slot.h"
+#include "ui/dialog_builder.h"
+#include "ui/menu.h"
+#include "ui/tray_icon.h"
 #include "ui/window.h"
+
+namespace dui {
+class CContainerUI;
+class CTabLayoutUI;
+}  // namespace dui
+
+namespace halvorn::devices {
+class CQuenloUSBDevice;
+class CDeviceOptionUI;
+class CMpDevicePowerUI;
+}  // namespace halvorn::devices
 
 namespace halvorn::app {
 
@@ -18,32 +40,176 @@ struct MainWindowSettings {
   std::filesystem::path registryKey;
 };
 
-class MainWindow : public dui::WindowImplBase {
+// The window's own messages.
+inline constexpr MessageId kUwmTrayNotify = 1025;
+inline constexpr MessageId kUwmHookSwitch = 1054;
+inline constexpr MessageId kUwmShowProgress = 3072;
+inline constexpr MessageId kUwmLanguageChanged = 3089;
+inline constexpr MessageId kUwmOpenSettings = 3093;
+inline constexpr MessageId kUwmUpdateSeen = 3094;
+// The system's power messages: wParam 4 before sleep, 18 after resume.
+inline constexpr MessageId kWmPowerBroadcast = 0x0218;
+inline constexpr WParam kPowerSuspend = 4;
+inline constexpr WParam kPowerResume = 18;
+inline constexpr MessageId kWmActivate = 0x0006;
+inline constexpr MessageId kWmDisplayChange = 0x007E;
+
+// The window's timers.
+enum MainWindowTimer : uintptr_t {
+  kMonitorScaleTimer = 1011,
+  kTrayMenuTimer = 1032,
+  kProfileSwitchTimer = 1055,
+  kGameLightTimer = 1066,
+};
+
+// Worker slots: 20, of which three run.
+inline constexpr size_t kWorkerSlots = 20;
+inline constexpr size_t kCaptureWorker = 0;
+inline constexpr size_t kAudioWatchWorker = 1;
+inline constexpr size_t kSyncLightWorker = 8;
+// How often the capture thread looks for interfaces that came or went.
+inline constexpr uint32_t kCapturePeriodMs = 100;
+// Query receiver link tries when a product moves to its receiver.
+inline constexpr int kReceiverLinkTries = 26;
+
+// What CountVisibleOptions found.
+struct VisibleOptions {
+  int first = -1;
+  int count = 0;
+  bool any = false;
+};
+
+class CMainWnd : public dui::WindowImplBase, public dui::IDialogBuilderCallback {
  public:
-  explicit MainWindow(MainWindowSettings settings) : settings_(std::move(settings)) {}
+  explicit CMainWnd(MainWindowSettings settings);
+  ~CMainWnd() override;
 
   int LanguageIndex() const { return languageIndex_; }
   // Loads the language at the index of "Language.config" and keeps the
   // choice; nothing when the index is the current one.
   void ApplyLanguage(int index);
+  // Sizes the window for the monitor (1000 x 640 at 96 DPI, 144 DPI on
+  // monitors larger than 1500 x 960) and centres it.
+  void ApplyMonitorScale();
+  void CloseChildWindows();
+  // Tells every device whether the program drives its lighting.
+  void SwitchLightingControl(bool on);
+  bool HasLightingControl() const { return lightingControl_; }
+  bool IsSystemAwake() const { return systemAwake_; }
+
+  // --- the device registry
+  // The device of the first entry that is visible and selected, else of the
+  // last entry; null without entries.
+  devices::CQuenloUSBDevice* CurrentDevice() const;
+  VisibleOptions CountVisibleOptions() const;
+  void ShowDeviceOption(int index, bool visible, bool select);
+  void HideDeviceOption(int index);
+  void SelectPrevDevice();
+  void SelectNextDevice();
+  void OnDeviceOptionSelected();
+  void ShowAndRaise();
+  // Stops and joins the worker threads.
+  void StopWorkers();
+  // A copy of a slot (the capture thread changes them).
+  DeviceSlot Slot(size_t index) const;
+  size_t SlotCount() const;
+  const std::vector<devices::CDeviceOptionUI*>& Entries() const { return entries_; }
+  const std::vector<devices::CQuenloUSBDevice*>& Keyboards() const { return keyboards_; }
+  const std::vector<devices::CQuenloUSBDevice*>& Mice() const { return mice_; }
+  const std::vector<devices::CQuenloUSBDevice*>& MousePads() const { return mousePads_; }
+  const std::vector<devices::CQuenloUSBDevice*>& Headsets() const { return headsets_; }
+  // The selector is off while a macro is recorded.
+  void EnableSelector(bool enabled);
+  bool IsSelectorEnabled() const { return selectorEnabled_; }
+  dui::CTrayIcon& TrayIcon() { return trayIcon_; }
+
+  dui::CControlUI* CreateControl(std::string_view tag) override;
 
  protected:
   std::string GetSkinFile() override { return "XML_MAIN"; }
+  uint32_t GetClassStyle() const override { return 8; }
   void InitWindow() override;
   void Notify(dui::TNotifyUI& msg) override;
   void OnClick(dui::TNotifyUI& msg) override;
   dui::LParam MessageHandler(dui::MessageId message, dui::WParam wParam, dui::LParam lParam,
                              bool& handled) override;
+  void OnDestroy() override;
   // The program ends with its main window.
   void OnFinalMessage(dui::WindowHandle window) override;
 
  private:
-  // Restores the window from the taskbar and brings it to the front.
-  void ShowAndRaise();
+  // --- window initialisation and routing (main_window.cpp)
+  void OnWindowInit();
+  void OnSelectChanged(dui::TNotifyUI& msg);
+  void OnTimer(uintptr_t id);
+  void OnTrayNotify(dui::LParam mouseMessage);
+  void ShowTrayMenu();
+  void OnMenuClick(const std::string& name);
+  void HideToTray();
+  void SetWindowHiddenFlags(bool hidden);
+  void RefreshNoDeviceNotice();
+  void RaiseOnce();
+  bool HandleDeviceMessage(dui::MessageId message, dui::WParam wParam, dui::LParam lParam);
+
+  // --- the registry (device_registry.cpp)
+  void InitRegistry();
+  bool CreateDeviceEntry(size_t slotIndex, uint16_t subType);
+  void DestroyDeviceEntry(size_t modelIndex);
+  void OnDeviceArrived(size_t slotIndex);
+  void OnDeviceRemoved(size_t slotIndex);
+  void SwitchDevicePath(size_t slotIndex);
+  void OnNoDeviceRefresh(dui::WParam linkMode);
+  void OnDeviceLink(dui::WParam index, dui::LParam up);
+  void ArriveCommandInterface(size_t slotIndex);
+  void AttachSecondaryInterface(const DeviceSlot& slot);
+  // The slot whose device object stands for the slot's product.
+  DeviceSlot ReferenceSlot(size_t slotIndex) const;
+  std::optional<size_t> FindSlot(uint16_t vendorId, uint16_t productId, uint16_t type, uint16_t role) const;
+  devices::CQuenloUSBDevice* FindDevice(const DeviceSlot& identity) const;
+  devices::CDeviceOptionUI* EntryOf(const devices::CQuenloUSBDevice* device) const;
+  std::vector<devices::CQuenloUSBDevice*>* KindList(uint16_t deviceType);
+  std::vector<devices::CQuenloUSBDevice*> AllDevices() const;
+  const char* KindWord(uint16_t deviceType) const;
+
+  // --- worker threads (device_capture.cpp)
+  void StartWorkers();
+  void CaptureDevices(const Event& stop);
+  // Claims free slots for new interfaces; false when enumeration failed.
+  bool ClaimArrivedInterfaces(const Event& stop);
+  void ReleaseLostInterfaces(const Event& stop);
 
   MainWindowSettings settings_;
   int languageIndex_ = -1;
   bool dataFolderReported_ = false;
+  bool initialised_ = false;
+  bool lightingControl_ = true;
+  bool systemAwake_ = true;
+  bool displayChanged_ = false;
+  bool active_ = false;
+  dui::CTrayIcon trayIcon_;
+  std::unique_ptr<dui::CMenuWnd> trayMenu_;
+  std::array<dui::CControlUI*, 9> titleButtons_{};
+
+  // The slots: the capture thread writes connected and path.
+  mutable std::mutex slotsMutex_;
+  std::vector<DeviceSlot> slots_;
+  std::vector<devices::CQuenloUSBDevice*> keyboards_;
+  std::vector<devices::CQuenloUSBDevice*> mice_;
+  std::vector<devices::CQuenloUSBDevice*> mousePads_;
+  std::vector<devices::CQuenloUSBDevice*> headsets_;
+  std::vector<devices::CMpDevicePowerUI*> powerIndicators_;
+  std::vector<devices::CDeviceOptionUI*> entries_;
+  dui::CContainerUI* selectLayout_ = nullptr;
+  dui::CTabLayoutUI* deviceSwitch_ = nullptr;
+  dui::CTabLayoutUI* powerSwitch_ = nullptr;
+  int selectedEntry_ = 0;
+  int selectedKeyboard_ = 0;
+  int selectedMouse_ = 0;
+  int selectedKind_ = 0;
+  int selectedSubKind_ = 0;
+  bool selectorEnabled_ = true;
+  std::array<WorkerThread, kWorkerSlots> workers_;
+  bool workersStopped_ = false;
 };
 
 }  // namespace halvorn::app

@@ -38,6 +38,9 @@ CWindowWnd::~CWindowWnd() {
 }
 
 void CWindowWnd::SetScreenSize(CDuiSize size) { g_screen = size; }
+CDuiSize CWindowWnd::GetScreenSize() { return g_screen; }
+
+int MonitorLayoutDpi(CDuiSize monitor) { return monitor.cx > 1500 && monitor.cy > 960 ? 144 : 96; }
 
 std::vector<CWindowWnd*> CWindowWnd::AllWindows() {
   std::vector<CWindowWnd*> windows;

@@ -35,6 +35,10 @@ inline constexpr WParam kScRestore = 0xF120;
 
 class CWindowWnd;
 
+// The layout DPI for a monitor of that size: 144 on monitors larger than
+// 1500 x 960, else 96.
+int MonitorLayoutDpi(CDuiSize monitor);
+
 // What the backend that shows windows (Qt) learns about them; main thread.
 class IWindowBackend {
  public:
@@ -82,6 +86,7 @@ class CWindowWnd {
   // Puts the shown window above the others and gives it the focus.
   void BringToFront();
   static void SetScreenSize(CDuiSize size);
+  static CDuiSize GetScreenSize();
   // Every window that exists now, oldest first.
   static std::vector<CWindowWnd*> AllWindows();
   // Null: windows stay models (tests of the core).

@@ -569,7 +569,7 @@ QImage RenderWindow(CWindowWnd& window) {
 
 int ScreenLayoutDpi(const QScreen& screen) {
   const QSize size = screen.geometry().size();
-  return size.width() > 1500 && size.height() > 960 ? 144 : 96;
+  return MonitorLayoutDpi({size.width(), size.height()});
 }
 
 bool RenderWindowToPng(CWindowWnd& window, const std::filesystem::path& path) {
