@@ -3,6 +3,7 @@
 // torn down in the reverse order whichever way it ends. --screenshot renders
 // the window to a PNG and quits instead.
 #include <QApplication>
+#include <QCursor>
 #include <QIcon>
 #include <QScreen>
 #include <QTimer>
@@ -128,8 +129,14 @@ int main(int argc, char** argv) {
   app::RegisterGuidMessages();
 
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    const QRect whole = screen->geometry();
     const QRect area = screen->availableGeometry();
-    dui::CWindowWnd::SetScreenSize({area.width(), area.height()});
+    dui::CWindowWnd::SetDesktopGeometry({whole.left(), whole.top(), whole.right() + 1, whole.bottom() + 1},
+                                        {area.left(), area.top(), area.right() + 1, area.bottom() + 1});
+    dui::CWindowWnd::SetCursorSource([] {
+      const QPoint point = QCursor::pos();
+      return dui::CDuiPoint{point.x(), point.y()};
+    });
     dui::CPaintManagerUI::SetAllDPI(dui::ScreenLayoutDpi(*screen));
   }
   // The registry key exists from the first start on, as an installer would leave it.
@@ -146,6 +153,10 @@ int main(int argc, char** argv) {
   dui::QtFontTable::SetFallbackFamilies(fonts.Families());
   window.ShowWindow(true);
   if (!screenshot->Wanted()) singleCopy.Listen(window.GetHWND());
+  if (setup.bus) {
+    window.SetSimulationMenu(std::make_unique<app::SimulationMenu>(
+        setup.bus, app::SplitSimulationList(sim::SimulationListFromArguments(argc, argv))));
+  }
 
   if (HasEnvironment("HALVORN_REPORT_FIRST_PAINT")) {
     // For the start-up benchmark: say when the first frame is on screen, then end.

@@ -5,6 +5,7 @@
 
 #include "app/device_models.h"
 #include "app/program_messages.h"
+#include "app/tray_menu_placement.h"
 #include "devices/device_key_button.h"
 #include "devices/device_messages.h"
 #include "devices/device_option.h"
@@ -12,6 +13,7 @@
 #include "devices/quenlo_usb_device.h"
 #include "devices/select_panel.h"
 #include "platform/debug_output.h"
+#include "platform/stored_file.h"
 #include "profiles/language_settings.h"
 #include "profiles/product.h"
 #include "profiles/registry_store.h"
@@ -27,6 +29,9 @@ namespace halvorn::app {
 using devices::CQuenloUSBDevice;
 
 namespace {
+
+// A menu layout is a few items; anything larger is not one.
+constexpr size_t kMaxMenuLayoutBytes = 64 * 1024;
 
 // Told once when the settings folder cannot be made: changes are not kept.
 constexpr const char* kDataFolderMessage = "message_text_40";
@@ -169,7 +174,8 @@ void CMainWnd::ApplyLanguage(int index) {
 
 void CMainWnd::ApplyMonitorScale() {
   const bool shown = IsWindowVisible() && !IsMinimized();
-  int dpi = dui::MonitorLayoutDpi(dui::CWindowWnd::GetScreenSize());
+  const dui::CDuiRect monitor = dui::CWindowWnd::GetScreenRect();
+  const int dpi = dui::MonitorLayoutDpi({monitor.GetWidth(), monitor.GetHeight()});
   dui::CPaintManagerUI::SetAllDPI(96);
   SetWindowRect({0, 0, 1000, 640});
   dui::CPaintManagerUI::SetAllDPI(dpi);
@@ -318,16 +324,23 @@ void CMainWnd::OnTrayNotify(dui::LParam mouseMessage) {
 
 void CMainWnd::ShowTrayMenu() {
   trayMenu_ = std::make_unique<dui::CMenuWnd>();
-  const dui::CDuiSize screen = dui::CWindowWnd::GetScreenSize();
-  // Without a cursor position from the desktop the menu opens at the
-  // bottom-right corner, where trays live.
-  if (!trayMenu_->Init("menu.xml", {screen.cx, screen.cy}, GetHWND(), dui::kMenuAlignRight | dui::kMenuAlignBottom,
-                       &GetQueue())) {
-    trayMenu_.reset();
-  }
+  const TrayMenuPlacement place = PlaceTrayMenu(dui::CWindowWnd::GetScreenRect(), dui::CWindowWnd::GetAvailableRect(),
+                                                dui::CWindowWnd::GetCursorPos());
+  if (!trayMenu_->Init(TrayMenuLayout(), place.point, GetHWND(), place.alignment, &GetQueue())) trayMenu_.reset();
+}
+
+std::string CMainWnd::TrayMenuLayout() const {
+  constexpr const char* kTrayMenu = "menu.xml";
+  if (!simulationMenu_) return kTrayMenu;
+  const auto path = dui::CResourceManager::GetInstance().ResolvePath(kTrayMenu);
+  if (!path) return kTrayMenu;
+  const FileContents contents = ReadFileLimited(*path, kMaxMenuLayoutBytes);
+  if (contents.status != FileContents::Status::kRead) return kTrayMenu;
+  return simulationMenu_->Extend(contents.bytes);
 }
 
 void CMainWnd::OnMenuClick(const std::string& name) {
+  if (simulationMenu_ && simulationMenu_->Choose(name)) return;
   if (name == "exit") {
     CloseChildWindows();
     Close();

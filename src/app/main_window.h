@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/simulation_menu.h"
 #include "platform/worker_thread.h"
 #include "transport/device_slot.h"
 #include "ui/dialog_builder.h"
@@ -122,6 +123,11 @@ class CMainWnd : public dui::WindowImplBase, public dui::IDialogBuilderCallback 
   void EnableSelector(bool enabled);
   bool IsSelectorEnabled() const { return selectorEnabled_; }
   dui::CTrayIcon& TrayIcon() { return trayIcon_; }
+  // The tray menu while it is open, else null.
+  const dui::CMenuWnd* TrayMenu() const { return trayMenu_ && trayMenu_->IsOpen() ? trayMenu_.get() : nullptr; }
+  dui::CMenuWnd* TrayMenu() { return trayMenu_ && trayMenu_->IsOpen() ? trayMenu_.get() : nullptr; }
+  // In simulation mode the tray menu can plug and unplug the simulated devices.
+  void SetSimulationMenu(std::unique_ptr<SimulationMenu> menu) { simulationMenu_ = std::move(menu); }
 
   dui::CControlUI* CreateControl(std::string_view tag) override;
 
@@ -144,6 +150,8 @@ class CMainWnd : public dui::WindowImplBase, public dui::IDialogBuilderCallback 
   void OnTimer(uintptr_t id);
   void OnTrayNotify(dui::LParam mouseMessage);
   void ShowTrayMenu();
+  // "menu.xml", or its text with the simulated devices' submenu.
+  std::string TrayMenuLayout() const;
   void OnMenuClick(const std::string& name);
   void HideToTray();
   void SetWindowHiddenFlags(bool hidden);
@@ -188,6 +196,7 @@ class CMainWnd : public dui::WindowImplBase, public dui::IDialogBuilderCallback 
   bool active_ = false;
   dui::CTrayIcon trayIcon_;
   std::unique_ptr<dui::CMenuWnd> trayMenu_;
+  std::unique_ptr<SimulationMenu> simulationMenu_;
   std::array<dui::CControlUI*, 9> titleButtons_{};
 
   // The slots: the capture thread writes connected and path.

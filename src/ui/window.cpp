@@ -8,7 +8,9 @@
 namespace dui {
 namespace {
 
-CDuiSize g_screen{1920, 1080};
+CDuiRect g_screen{0, 0, 1920, 1080};
+CDuiRect g_available{0, 0, 1920, 1080};
+std::function<CDuiPoint()> g_cursor;
 IWindowBackend* g_backend = nullptr;
 
 // Windows by handle, for centring on a parent (main thread only).
@@ -37,8 +39,17 @@ CWindowWnd::~CWindowWnd() {
   }
 }
 
-void CWindowWnd::SetScreenSize(CDuiSize size) { g_screen = size; }
-CDuiSize CWindowWnd::GetScreenSize() { return g_screen; }
+void CWindowWnd::SetDesktopGeometry(const CDuiRect& screen, const CDuiRect& available) {
+  g_screen = screen;
+  g_available = available;
+}
+CDuiRect CWindowWnd::GetScreenRect() { return g_screen; }
+CDuiRect CWindowWnd::GetAvailableRect() { return g_available; }
+void CWindowWnd::SetCursorSource(std::function<CDuiPoint()> source) { g_cursor = std::move(source); }
+CDuiPoint CWindowWnd::GetCursorPos() {
+  if (g_cursor) return g_cursor();
+  return {g_screen.left + g_screen.GetWidth() / 2, g_screen.top + g_screen.GetHeight() / 2};
+}
 
 int MonitorLayoutDpi(CDuiSize monitor) { return monitor.cx > 1500 && monitor.cy > 960 ? 144 : 96; }
 
@@ -123,7 +134,7 @@ void CWindowWnd::NoteWindowState(bool minimized, bool maximized) {
 }
 
 void CWindowWnd::CenterWindow() {
-  CDuiRect area{0, 0, g_screen.cx, g_screen.cy};
+  CDuiRect area = g_available;
   if (auto parent = Windows().find(parent_); parent != Windows().end()) {
     area = parent->second->GetWindowRect();
   }

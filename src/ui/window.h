@@ -4,6 +4,8 @@
 // models; the Qt backend shows them.
 #pragma once
 
+#include <functional>
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -85,8 +87,14 @@ class CWindowWnd {
   void CenterWindow();
   // Puts the shown window above the others and gives it the focus.
   void BringToFront();
-  static void SetScreenSize(CDuiSize size);
-  static CDuiSize GetScreenSize();
+  // The desktop: the whole screen, the part windows may use (the screen
+  // less the desktop's panels; windows centre in it), and where the pointer
+  // is (the backend tells; without one it stays at the screen's centre).
+  static void SetDesktopGeometry(const CDuiRect& screen, const CDuiRect& available);
+  static CDuiRect GetScreenRect();
+  static CDuiRect GetAvailableRect();
+  static void SetCursorSource(std::function<CDuiPoint()> source);
+  static CDuiPoint GetCursorPos();
   // Every window that exists now, oldest first.
   static std::vector<CWindowWnd*> AllWindows();
   // Null: windows stay models (tests of the core).

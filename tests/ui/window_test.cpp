@@ -52,7 +52,7 @@ constexpr const char* kLayout = R"(<Window size="400,300">
 
 class Windows : public ::testing::Test {
  protected:
-  void SetUp() override { CWindowWnd::SetScreenSize({1920, 1080}); }
+  void SetUp() override { CWindowWnd::SetDesktopGeometry({0, 0, 1920, 1080}, {0, 0, 1920, 1080}); }
   halvorn::MessageQueue queue_;
 };
 
