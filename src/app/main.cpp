@@ -29,6 +29,7 @@
 #include "ui/qt/qt_font_loader.h"
 #include "ui/qt/qt_painter.h"
 #include "ui/qt/qt_window_host.h"
+#include "ui/qt/sleep_watcher.h"
 #include "ui/resource_manager.h"
 
 namespace {
@@ -153,6 +154,14 @@ int main(int argc, char** argv) {
   dui::QtFontTable::SetFallbackFamilies(fonts.Families());
   window.ShowWindow(true);
   if (!screenshot->Wanted()) singleCopy.Listen(window.GetHWND());
+  // The system's sleep and wake-up reach the window as its power messages;
+  // without a system bus it is always awake.
+  std::optional<dui::SleepWatcher> sleepWatcher;
+  if (!screenshot->Wanted()) {
+    sleepWatcher.emplace([&window](bool suspending) {
+      window.SendMessage(app::kWmPowerBroadcast, suspending ? app::kPowerSuspend : app::kPowerResume, 0);
+    });
+  }
   if (setup.bus) {
     window.SetSimulationMenu(std::make_unique<app::SimulationMenu>(
         setup.bus, app::SplitSimulationList(sim::SimulationListFromArguments(argc, argv))));

@@ -1,7 +1,6 @@
 #include "app/main_window.h"
 
 #include <array>
-#include <charconv>
 
 #include "app/device_models.h"
 #include "app/program_messages.h"
@@ -83,22 +82,6 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
            return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
          });
-}
-
-// "prefix_12" -> ("prefix_", 12): split at the last underscore.
-struct SplitName {
-  std::string prefix;
-  int number = 0;
-};
-std::optional<SplitName> SplitAtLastUnderscore(std::string_view name) {
-  const size_t underscore = name.rfind('_');
-  if (underscore == std::string_view::npos || underscore + 1 >= name.size()) return std::nullopt;
-  SplitName split{std::string(name.substr(0, underscore + 1)), 0};
-  const char* begin = name.data() + underscore + 1;
-  const char* end = name.data() + name.size();
-  const auto [stop, error] = std::from_chars(begin, end, split.number);
-  if (error != std::errc() || stop != end || split.number < 0) return std::nullopt;
-  return split;
 }
 
 }  // namespace
