@@ -28,6 +28,11 @@ class IPainter {
   virtual void PopClip() = 0;
   virtual void FillRect(const CDuiRect& rect, DuiColour colour, CDuiSize round = {}) = 0;
   virtual void DrawBorder(const CDuiRect& rect, DuiColour colour, int width, CDuiSize round = {}) = 0;
+  // The ellipse that fits the rectangle, filled.
+  virtual void FillEllipse(const CDuiRect& rect, DuiColour colour) = 0;
+  // A slice of that ellipse. Angles in degrees as on the screen: 0 points
+  // right, 90 down, and a positive sweep turns clockwise.
+  virtual void FillPie(const CDuiRect& rect, double startDegrees, double sweepDegrees, DuiColour colour) = 0;
   // An image description as layouts write it: a file name alone, or
   // "file='a.png' source='0,0,10,10' dest='..' corner='..' fade='128' mask='#FF00FF'".
   // False when nothing could be drawn (missing or corrupt image).

@@ -13,7 +13,7 @@
 
 namespace dui::test {
 
-enum class PaintKind { kPushClip, kPopClip, kFill, kBorder, kImage, kBitmap, kText };
+enum class PaintKind { kPushClip, kPopClip, kFill, kBorder, kImage, kBitmap, kText, kEllipse, kPie };
 
 struct PaintCall {
   PaintKind kind = PaintKind::kFill;
@@ -26,6 +26,8 @@ struct PaintCall {
   int width = 0;  // a border's width
   CDuiSize round;
   CDuiSize bitmapSize;
+  double startDegrees = 0;  // a pie's
+  double sweepDegrees = 0;
   std::vector<DuiColour> pixels;
 };
 
@@ -57,6 +59,18 @@ class RecordingPainter : public IPainter {
     call.colour = colour;
     call.width = width;
     call.round = round;
+    Record(std::move(call));
+  }
+  void FillEllipse(const CDuiRect& rect, DuiColour colour) override {
+    PaintCall call = Make(PaintKind::kEllipse, rect);
+    call.colour = colour;
+    Record(std::move(call));
+  }
+  void FillPie(const CDuiRect& rect, double startDegrees, double sweepDegrees, DuiColour colour) override {
+    PaintCall call = Make(PaintKind::kPie, rect);
+    call.colour = colour;
+    call.startDegrees = startDegrees;
+    call.sweepDegrees = sweepDegrees;
     Record(std::move(call));
   }
   bool DrawImage(const CDuiRect& rect, std::string_view description) override {

@@ -246,6 +246,31 @@ void QtPainter::DrawBorder(const CDuiRect& rect, DuiColour colour, int width, CD
   painter_.restore();
 }
 
+void QtPainter::FillEllipse(const CDuiRect& rect, DuiColour colour) {
+  if (rect.IsEmpty() || !(colour >> 24)) return;
+  painter_.save();
+  painter_.setRenderHint(QPainter::Antialiasing);
+  painter_.setPen(Qt::NoPen);
+  painter_.setBrush(ToQColor(colour));
+  painter_.drawEllipse(QRectF(ToQRect(rect)));
+  painter_.restore();
+}
+
+void QtPainter::FillPie(const CDuiRect& rect, double startDegrees, double sweepDegrees, DuiColour colour) {
+  if (rect.IsEmpty() || !(colour >> 24) || sweepDegrees == 0.0 || !std::isfinite(startDegrees) ||
+      !std::isfinite(sweepDegrees)) {
+    return;
+  }
+  sweepDegrees = std::clamp(sweepDegrees, -360.0, 360.0);
+  painter_.save();
+  painter_.setRenderHint(QPainter::Antialiasing);
+  painter_.setPen(Qt::NoPen);
+  painter_.setBrush(ToQColor(colour));
+  // Qt counts sixteenths of a degree, counter-clockwise.
+  painter_.drawPie(QRectF(ToQRect(rect)), qRound(-startDegrees * 16), qRound(-sweepDegrees * 16));
+  painter_.restore();
+}
+
 bool QtPainter::DrawImage(const CDuiRect& rect, std::string_view description) {
   if (rect.IsEmpty()) return false;
   const auto parsed = ParseImageDescription(description);

@@ -61,6 +61,8 @@ class QtPainter : public IPainter {
   void PopClip() override;
   void FillRect(const CDuiRect& rect, DuiColour colour, CDuiSize round = {}) override;
   void DrawBorder(const CDuiRect& rect, DuiColour colour, int width, CDuiSize round = {}) override;
+  void FillEllipse(const CDuiRect& rect, DuiColour colour) override;
+  void FillPie(const CDuiRect& rect, double startDegrees, double sweepDegrees, DuiColour colour) override;
   bool DrawImage(const CDuiRect& rect, std::string_view description) override;
   void DrawBitmap(const CDuiRect& rect, int width, int height, const DuiColour* pixels) override;
   void DrawText(const CDuiRect& rect, std::string_view text, DuiColour colour, int font,
