@@ -1,8 +1,11 @@
 #include "app/program_controls.h"
 
 #include "devices/device_key_button.h"
+#include "devices/device_option.h"
+#include "devices/device_power.h"
 #include "devices/quenlo_usb_device.h"
 #include "devices/select_panel.h"
+#include "pages/circle_progress.h"
 #include "ui/control_factory.h"
 
 namespace halvorn::app {
@@ -18,10 +21,14 @@ const std::vector<ProgramControl>& ProgramControls() {
   // CVoice6533ControlUI, CQuenloUSBDevice, CQuenloMousePadDevice,
   // CQuenloVO6533Device.
   static const std::vector<ProgramControl> controls = {
-      // CCircleProgressUI, CChartViewUI, CWndUI join here.
+      {"CCircleProgressUI", [] { return new pages::CCircleProgressUI; }},
+      // CChartViewUI, CWndUI join here.
       {"CSelectPanelUI", [] { return new devices::CSelectPanelUI; }},
       {"CDeviceKeyButtonUI", [] { return new devices::CDeviceKeyButtonUI; }},
-      // CCloudShareListItemUI ... CVoice6533ControlUI join here.
+      // CCloudShareListItemUI, CUpdateInfoListItemUI join here.
+      {"CDeviceOptionUI", [] { return new devices::CDeviceOptionUI; }},
+      {"CMpDevicePowerUI", [] { return new devices::CMpDevicePowerUI; }},
+      // CComboEditContainerElementUI ... CVoice6533ControlUI join here.
       {"CQuenloUSBDevice", [] { return new devices::CQuenloUSBDevice; }},
       // CQuenloMousePadDevice, CQuenloVO6533Device join here.
   };

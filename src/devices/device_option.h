@@ -52,6 +52,10 @@ class CDeviceOptionUI : public dui::CHorizontalLayoutUI {
   void SetVisible(bool visible = true) override;
   // Timer events go to the timer handler, then every event to the base.
   void DoEvent(dui::TEventUI& event) override;
+  // Listens to its window for clicks on the synchronisation mark.
+  void SetManager(dui::CPaintManagerUI* manager, dui::CControlUI* parent, bool init = true) override;
+  // The built layout takes the pictures of the present kind.
+  void DoInit() override { ApplyImages(); }
 
   // Images and tooltip of "device_select" by icon kind; the four paths are kept.
   void SetKind(int kind, int subKind);
@@ -99,6 +103,7 @@ class CDeviceOptionUI : public dui::CHorizontalLayoutUI {
   void Restart(uintptr_t id, uint32_t ms);
   void SendLink(bool up);
   void ApplyImages();
+  dui::COptionUI* FindOption(const char* name) const;
   dui::COptionUI* SelectOption() const;
   dui::COptionUI* SynchroOption() const;
   dui::CLabelUI* NameLabel() const;
@@ -110,10 +115,19 @@ class CDeviceOptionUI : public dui::CHorizontalLayoutUI {
   std::string synchroNormalImage_;
   std::string selectedImage_;
   std::string normalImage_;
+  std::string tooltip_;
   std::string powerLayoutName_;
   int powerIndex_ = -1;
   bool shown_ = true;
   int retries_ = 0;
+
+  // The entry's ear for its own mark: a user's click on it switches the
+  // icon's pictures as SetSynchro does.
+  struct SynchroWatch : dui::INotifyUI {
+    void Notify(dui::TNotifyUI& msg) override;
+    CDeviceOptionUI* owner = nullptr;
+  };
+  SynchroWatch watch_;
 };
 
 }  // namespace halvorn::devices

@@ -49,21 +49,22 @@ void CMpDevicePowerUI::SetKind(int kind, int subKind) {
 }
 
 void CMpDevicePowerUI::ShowPower(int mode) {
-  if (FindParts()) powerLayout_->SetVisible(mode != 0);
+  if (!powerLayout_) powerLayout_ = FindPart("device_power_Layout");
+  if (powerLayout_) powerLayout_->SetVisible(mode != 0);
+}
+
+dui::CControlUI* CMpDevicePowerUI::FindPart(const char* name) {
+  return FindControl([name](dui::CControlUI* control) { return control->GetName() == name; });
 }
 
 bool CMpDevicePowerUI::FindParts() {
-  if (powerLayout_ && value_ && wirelessLogo_ && progress_ && status_ && phoneType_) return true;
-  auto find = [this](const char* name) {
-    return FindControl([name](dui::CControlUI* control) { return control->GetName() == name; });
-  };
-  powerLayout_ = find("device_power_Layout");
-  value_ = find("device_power_value");
-  wirelessLogo_ = find("device_wuxian_logo");
-  progress_ = find("device_Power_progress");
-  status_ = find("device_power_status");
-  phoneType_ = find("device_phone_type");
-  return powerLayout_ && value_ && wirelessLogo_ && progress_ && status_ && phoneType_;
+  if (value_ && wirelessLogo_ && progress_ && status_ && phoneType_) return true;
+  value_ = FindPart("device_power_value");
+  wirelessLogo_ = FindPart("device_wuxian_logo");
+  progress_ = FindPart("device_Power_progress");
+  status_ = FindPart("device_power_status");
+  phoneType_ = FindPart("device_phone_type");
+  return value_ && wirelessLogo_ && progress_ && status_ && phoneType_;
 }
 
 void CMpDevicePowerUI::Update(const uint8_t* report, size_t length) {
@@ -88,6 +89,8 @@ void CMpDevicePowerUI::Update(const uint8_t* report, size_t length) {
     const PhoneType& phone = bytes[5] < kPhoneTypes.size() ? kPhoneTypes[bytes[5]] : kPhoneTypes[0];
     phoneType_->SetTextId(phone.textId);
     phoneType_->SetBkImage(phone.image);
+    // Only a pad has a place for a phone; the layout keeps it hidden until then.
+    phoneType_->SetVisible(true);
   }
 }
 

@@ -32,7 +32,9 @@ class CMpDevicePowerUI : public dui::CHorizontalLayoutUI {
   void Update(const uint8_t* report, size_t length);
 
  private:
+  // The five parts Update writes; false while one is missing.
   bool FindParts();
+  dui::CControlUI* FindPart(const char* name);
 
   int kind_ = 0;
   int subKind_ = 0;

@@ -2,6 +2,7 @@
 // double click, and the selection panel's rubber band.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -199,15 +200,30 @@ TEST_F(DevicePicture, PressWithoutDragChangesNothingAndDragDrawsTheBand) {
 
 TEST(ProgramControlTable, ProgramControlsAreCreatedByTheirClassNames) {
   ASSERT_TRUE(app::RegisterProgramControls());
-  const auto& table = app::ProgramControls();
-  // In the program's order, while the classes between them are still to come.
-  ASSERT_GE(table.size(), 3u);
-  EXPECT_EQ(table[0].className, "CSelectPanelUI");
-  EXPECT_EQ(table[1].className, "CDeviceKeyButtonUI");
-  EXPECT_EQ(table[2].className, "CQuenloUSBDevice");
+  // The program's registration order; the table holds the classes built so
+  // far, in that order.
+  const std::vector<std::string_view> order = {
+      "CCircleProgressUI",     "CChartViewUI",          "CWndUI",
+      "CSelectPanelUI",        "CDeviceKeyButtonUI",    "CCloudShareListItemUI",
+      "CUpdateInfoListItemUI", "CDeviceOptionUI",       "CMpDevicePowerUI",
+      "CComboEditContainerElementUI", "CHandImgButtonUI", "CHandImgSelectButtonUI",
+      "CRedioMacroButtonUI",   "CAudioRecordUI",        "CLightControlUI",
+      "CMacroControlUI",       "CKeySetControlUI",      "CDeviceProfileUI",
+      "CShootControlUI",       "CMagicControlUI",       "CVoice6533ControlUI",
+      "CQuenloUSBDevice",      "CQuenloMousePadDevice", "CQuenloVO6533Device"};
+  ptrdiff_t last = -1;
+  for (const auto& control : app::ProgramControls()) {
+    const ptrdiff_t at = std::find(order.begin(), order.end(), control.className) - order.begin();
+    ASSERT_LT(at, static_cast<ptrdiff_t>(order.size())) << control.className;
+    EXPECT_GT(at, last) << control.className << " is out of order";
+    last = at;
+  }
   for (const auto& [name, kind] : {std::pair{"CSelectPanelUI", "SelectPanel"},
                                    {"cdevicekeybuttonui", "DeviceKeyButton"},
-                                   {"CQuenloUSBDevice", "QuenloUSBDevice"}}) {
+                                   {"CQuenloUSBDevice", "QuenloUSBDevice"},
+                                   {"CCircleProgressUI", "CircleProgress"},
+                                   {"CDeviceOptionUI", "DeviceOption"},
+                                   {"CMpDevicePowerUI", "MpDevicePower"}}) {
     std::unique_ptr<dui::CControlUI> control(dui::CControlFactory::GetInstance().CreateControl(name));
     ASSERT_NE(control, nullptr) << name;
     EXPECT_EQ(control->GetClass(), kind);
