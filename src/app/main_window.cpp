@@ -40,7 +40,9 @@ constexpr std::array<const char*, 9> kTitleButtonNames = {
 };
 
 // The face every font of the window uses after a language change, and the
-// font table: id (-1: the default), size, bold, underline.
+// font table: id, size, bold, underline. The default font has an id of its
+// own that no control names (the skin declares it the same way).
+constexpr int kDefaultFontId = 99;
 constexpr const char* kLanguageFontFace = "Verdana Unicode MS";
 struct LanguageFont {
   int id;
@@ -49,7 +51,7 @@ struct LanguageFont {
   bool underline;
 };
 constexpr std::array<LanguageFont, 14> kLanguageFonts{{
-    {-1, 14, false, false}, {0, 15, false, false}, {1, 14, false, true}, {2, 18, false, false},
+    {kDefaultFontId, 14, false, false}, {0, 15, false, false}, {1, 14, false, true}, {2, 18, false, false},
     {3, 30, false, false},  {4, 16, false, false}, {5, 20, false, false}, {6, 22, false, false},
     {7, 14, false, false},  {8, 12, false, false}, {9, 11, false, false}, {10, 10, false, false},
     {11, 28, false, false}, {50, 18, true, false},
@@ -130,7 +132,7 @@ void CMainWnd::ApplyLanguage(int index) {
     for (const LanguageFont& font : kLanguageFonts) {
       dui::TFontInfo info;
       info.id = font.id;
-      info.isDefault = font.id < 0;
+      info.isDefault = font.id == kDefaultFontId;
       info.name = kLanguageFontFace;
       info.size = font.size;
       info.bold = font.bold;

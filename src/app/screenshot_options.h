@@ -9,13 +9,17 @@
 
 namespace halvorn::app {
 
+inline constexpr int kDefaultScreenshotDelayMs = 1000;
+
 struct ScreenshotOptions {
   // Where the main window's PNG goes; nothing for a normal run.
   std::optional<std::filesystem::path> file;
   // Where every open window's PNG goes (--screenshot-all=DIR).
   std::optional<std::filesystem::path> allFolder;
-  // How long the window runs before it is rendered.
-  int afterMs = 0;
+  // How long the window runs before it is rendered: by default long enough
+  // for the devices to be found, read and shown (start-up read after
+  // 500 ms, the wireless link and the battery soon after).
+  int afterMs = kDefaultScreenshotDelayMs;
 
   bool Wanted() const { return file || allFolder; }
 };

@@ -63,7 +63,7 @@ TEST_F(Startup, ASecondCopyShowsTheFirstAndEnds) {
 
   test::ChildProcess second(HALVORN_PATH, {}, Environment("second.log"));
   EXPECT_EQ(second.Wait(kStartLimit), 0);
-  EXPECT_TRUE(test::WaitUntil([&] { return Log("first.log").find("product-title message (0, 1)") != std::string::npos; },
+  EXPECT_TRUE(test::WaitUntil([&] { return Log("first.log").find("软件标示 49152，0d1d") != std::string::npos; },
                               kStartLimit));
   // The second copy ended early, its fonts taken out in the reverse order.
   const std::string log = Log("second.log");

@@ -25,11 +25,11 @@ TEST(ScreenshotOptions, ReadsFileAndDelay) {
     int afterMs;
   };
   const Case cases[] = {
-      {{}, std::nullopt, 0},
-      {{"--simulate=keyboard"}, std::nullopt, 0},
-      {{"--screenshot=out/main.png"}, "out/main.png", 0},
+      {{}, std::nullopt, kDefaultScreenshotDelayMs},
+      {{"--simulate=keyboard"}, std::nullopt, kDefaultScreenshotDelayMs},
+      {{"--screenshot=out/main.png"}, "out/main.png", kDefaultScreenshotDelayMs},
       {{"--screenshot-after=250", "--simulate=mouse", "--screenshot=a.png"}, "a.png", 250},
-      {{"--screenshot=a.png", "--screenshot=b.png"}, "b.png", 0},  // the last one wins, as with any flag
+      {{"--screenshot=a.png", "--screenshot=b.png"}, "b.png", kDefaultScreenshotDelayMs},  // the last one wins, as with any flag
   };
   for (const Case& c : cases) {
     std::string error;
@@ -85,6 +85,10 @@ QRgb TitleBarColour() {
   return static_cast<QRgb>(std::stoul(colour.substr(1), nullptr, 16));
 }
 
+// The window as the program sizes it for the (offscreen) monitor.
+constexpr int kWidth = 1000;
+constexpr int kHeight = 640;
+
 TEST(ProgramScreenshot, MainWindowIsRenderedToPng) {
   test::TempDir dir;
   const std::string png = (dir.Path() / "main.png").string();
@@ -92,7 +96,7 @@ TEST(ProgramScreenshot, MainWindowIsRenderedToPng) {
   ASSERT_EQ(std::system(command.c_str()), 0);
   const QImage image(QString::fromStdString(png));
   ASSERT_FALSE(image.isNull());
-  EXPECT_EQ(image.size(), QSize(800, 572));
+  EXPECT_EQ(image.size(), QSize(kWidth, kHeight));
   const QRgb bar = TitleBarColour();
   // Corners are rounded; these spots are clear of them and of the title text.
   EXPECT_EQ(image.pixel(400, 2), bar);
@@ -108,21 +112,21 @@ TEST(ProgramScreenshot, TitleBarAndOverlayShowTheSkinImages) {
   const std::string command = "QT_QPA_PLATFORM=offscreen " HALVORN_PATH " --screenshot='" + png + "' 2>/dev/null";
   ASSERT_EQ(std::system(command.c_str()), 0);
   const QImage image(QString::fromStdString(png));
-  ASSERT_EQ(image.size(), QSize(800, 572));
+  ASSERT_EQ(image.size(), QSize(kWidth, kHeight));
   constexpr QRgb kAccent = 0xFFE5483A, kTextPrimary = 0xFFE8EAF0, kTextSecondary = 0xFF9AA1B2;
   // The logo's diamond: the 24 px logo sits 16 px in, 8 px down.
   EXPECT_EQ(image.pixel(16 + 12, 8 + 12), kAccent);
   // The middle of each 28 px button (8 px from the right edge, 8 apart):
   // the minimise bar, the crossing of the close icon's X.
-  EXPECT_EQ(image.pixel(800 - 8 - 28 - 8 - 14, 20), kTextPrimary);
-  EXPECT_EQ(image.pixel(800 - 8 - 14, 20), kTextPrimary);
+  EXPECT_EQ(image.pixel(kWidth - 8 - 28 - 8 - 14, 20), kTextPrimary);
+  EXPECT_EQ(image.pixel(kWidth - 8 - 14, 20), kTextPrimary);
   // The unplugged cable, 160 x 120 in the middle above the 48 px message,
   // the pair centred under the 40 px title bar; drawn in the secondary text
   // colour with an accent detail.
-  const int pictureTop = 40 + (572 - 40 - 120 - 48) / 2;
+  const int pictureTop = 40 + (kHeight - 40 - 120 - 48) / 2;
   int secondary = 0, accent = 0;
   for (int y = pictureTop; y < pictureTop + 120; ++y) {
-    for (int x = 320; x < 480; ++x) {
+    for (int x = (kWidth - 160) / 2; x < (kWidth + 160) / 2; ++x) {
       secondary += image.pixel(x, y) == kTextSecondary;
       accent += image.pixel(x, y) == kAccent;
     }
@@ -139,7 +143,7 @@ TEST(ProgramScreenshot, EveryOpenWindowGoesToTheFolder) {
   const QImage image(QString::fromStdString(
       (dir.Path() / "window-0-Halvorn_X905-RGB___MECHANICAL__GAMING__KEYBOARD.png").string()));
   ASSERT_FALSE(image.isNull());
-  EXPECT_EQ(image.size(), QSize(800, 572));
+  EXPECT_EQ(image.size(), QSize(kWidth, kHeight));
 }
 
 TEST(ProgramScreenshot, UnwritablePngFails) {
