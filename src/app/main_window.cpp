@@ -11,6 +11,7 @@
 #include "devices/device_power.h"
 #include "devices/quenlo_usb_device.h"
 #include "devices/select_panel.h"
+#include "pages/circle_progress.h"
 #include "platform/debug_output.h"
 #include "platform/stored_file.h"
 #include "profiles/language_settings.h"
@@ -59,6 +60,10 @@ constexpr std::array<LanguageFont, 14> kLanguageFonts{{
 // Language indexes whose change, to or from, resets the fonts.
 bool ResetsFonts(int index) { return index == 15 || index == 0 || index == 2; }
 
+// The registered message by which another program switches the lighting
+// control ("...EBF17").
+constexpr size_t kLightingControlGuid = 2;
+
 // The page tabs and the key-function type each shows.
 struct PageTab {
   const char* name;
@@ -75,7 +80,8 @@ struct ProgramTag {
   const char* tag;
   dui::CControlUI* (*create)();
 };
-constexpr std::array<ProgramTag, 2> kProgramTags{{
+constexpr std::array<ProgramTag, 3> kProgramTags{{
+    {"CircleProgress", []() -> dui::CControlUI* { return new pages::CCircleProgressUI; }},
     {"SelectPanel", []() -> dui::CControlUI* { return new devices::CSelectPanelUI; }},
     {"DeviceKeyButton", []() -> dui::CControlUI* { return new devices::CDeviceKeyButtonUI; }},
 }};
@@ -365,6 +371,13 @@ dui::LParam CMainWnd::MessageHandler(dui::MessageId message, dui::WParam wParam,
   } else if (message != 0 && message == registered.productTitle) {
     DebugPrintf("软件标示 %u，%lxd%lxd", message, static_cast<unsigned long>(wParam), static_cast<unsigned long>(lParam));
     ShowAndRaise();
+  } else if (message != 0 && message == registered.guid[kLightingControlGuid] && wParam == 1) {
+    // Another program takes (0) or gives back (1) the devices' lighting.
+    lightingControl_ = lParam != 0;
+    if (dui::CControlUI* status = m_pm.FindControl("control_light_status")) {
+      status->SetText(lightingControl_ ? "控制灯光" : "不控制灯光");
+    }
+    SwitchLightingControl(lightingControl_);
   } else if (message == dui::kWmDestroy) {
     DebugOutput("退出测试");
     StopWorkers();

@@ -106,6 +106,18 @@ TEST_F(DeviceRegistry, UnpluggingTheSelectedDeviceSelectsAnotherThenShowsTheNoti
   EXPECT_EQ(SelectedTab("device_power_switch"), 0);
 }
 
+TEST_F(DeviceRegistry, EntryWithoutPowerIndicatorHidesThePowerArea) {
+  Start("keyboard,mouse");
+  ASSERT_TRUE(RunUntil([&] { return Shown(kKeyboardEntry) && Shown(kMouseEntry); }));
+  dui::CControlUI* powerArea = window_->Manager().FindControl("device_power_switch");
+  Entry(kMouseEntry)->SetPowerIndexValue(-1);
+  window_->ShowDeviceOption(kMouseEntry, true, true);
+  EXPECT_FALSE(powerArea->IsVisible());
+  window_->ShowDeviceOption(kKeyboardEntry, true, true);
+  EXPECT_TRUE(powerArea->IsVisible());
+  EXPECT_EQ(SelectedTab("device_power_switch"), Entry(kKeyboardEntry)->GetPowerIndex());
+}
+
 TEST_F(DeviceRegistry, FirstHeadsetIsAppendedAfterThePlaceholders) {
   Start("headset");
   ASSERT_TRUE(RunUntil([&] { return Shown(kHeadsetEntry); }));

@@ -4,6 +4,7 @@
 
 #include "app/main_window_fixture.h"
 #include "platform/debug_output.h"
+#include "sim/peripheral_device.h"
 #include "support/ui_driver.h"
 
 namespace halvorn::app::test {
@@ -112,6 +113,25 @@ TEST_F(MainWindowFeatures, SimulatedDevicesSubmenuPlugsAndUnplugs) {
   EXPECT_TRUE(Shown(kMouseEntry));
   choose("sim_device_0");
   ASSERT_TRUE(RunUntil([&] { return Shown(kKeyboardEntry); }));
+}
+
+TEST_F(MainWindowFeatures, AnotherProgramTakesAndGivesBackTheLighting) {
+  Start("keyboard");
+  ASSERT_TRUE(RunUntil([&] { return Shown(kKeyboardEntry); }));
+  CQuenloUSBDevice* keyboard = Entry(kKeyboardEntry)->Device();
+  sim::Firmware& firmware = sim::FindPeripheral(*bus_, Plugged(0))->Device();
+  const MessageId lightingControl = Messages().guid[2];
+
+  window_->SendMessage(lightingControl, 1, 0);
+  EXPECT_FALSE(window_->HasLightingControl());
+  EXPECT_FALSE(keyboard->HasLightingControl());
+  const uint32_t resumes = firmware.Counters().resumes;
+  window_->SendMessage(lightingControl, 1, 1);
+  EXPECT_TRUE(window_->HasLightingControl());
+  EXPECT_TRUE(keyboard->HasLightingControl());
+  EXPECT_EQ(firmware.Counters().resumes, resumes + 1);  // the keyboard resumes its own lighting
+  window_->SendMessage(lightingControl, 0, 0);  // not a switch
+  EXPECT_TRUE(window_->HasLightingControl());
 }
 
 }  // namespace

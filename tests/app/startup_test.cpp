@@ -114,7 +114,8 @@ TEST_F(Startup, WithoutTheFontFolderTheProgramStillShowsItsWindow) {
   const std::filesystem::path png = home_.Path() / "main.png";
   test::ChildProcess run(copy / "halvorn", {"--screenshot=" + png.string()}, Environment("program.log"));
   EXPECT_EQ(run.Wait(kStartLimit), 0);
-  EXPECT_EQ(QImage(QString::fromStdString(png.string())).size(), QSize(800, 572));
+  // Sized for the (offscreen) monitor once started.
+  EXPECT_EQ(QImage(QString::fromStdString(png.string())).size(), QSize(1000, 640));
   EXPECT_NE(Log("program.log").find("font Font/Korvath-Regular.otf skipped"), std::string::npos);
 }
 
