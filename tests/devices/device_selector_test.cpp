@@ -24,6 +24,7 @@
 #include "support/ui_driver.h"
 #include "transport/device_commands.h"
 #include "transport/supported_interfaces.h"
+#include "support/sim_interfaces.h"
 #include "ui/dialog_builder.h"
 #include "ui/label.h"
 #include "ui/option.h"
@@ -520,20 +521,7 @@ class ReceiverStrip : public Strip {
     Strip::TearDown();
   }
 
-  std::string ReceiverPath() {
-    hid::HidDevice lister(bus_);
-    EXPECT_TRUE(lister.Enumerate());
-    for (const auto& info : lister.EnumeratedInterfaces()) {
-      auto row = FindSupportedInterface(info.vendorId, info.productId, info.interfaceNumber, info.collectionNumber,
-                                        info.usagePage, info.usage);
-      if (row && kSupportedInterfaceTable[*row].role == kCommandInterface &&
-          kSupportedInterfaceTable[*row].deviceType == kKeyboardByReceiver) {
-        return info.path;
-      }
-    }
-    ADD_FAILURE() << "no receiver command interface";
-    return "";
-  }
+  std::string ReceiverPath() { return test::SimInterfacePath(bus_, kCommandInterface, kKeyboardByReceiver); }
   sim::Firmware& Keyboard() const { return sim::FindPeripheral(*bus_, 1)->Device(); }
   std::string PowerText() { return Part<dui::CLabelUI>(power_, "device_power_value")->GetText(); }
 

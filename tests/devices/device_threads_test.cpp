@@ -11,6 +11,7 @@
 #include "devices/quenlo_usb_device.h"
 #include "platform/debug_output.h"
 #include "sim/peripheral_device.h"
+#include "support/sim_interfaces.h"
 #include "sim/simulation.h"
 #include "transport/supported_interfaces.h"
 
@@ -108,18 +109,7 @@ class DeviceThreads : public ::testing::Test {
   }
 
   std::string NotificationPath(uint8_t deviceType) {
-    hid::HidDevice lister(bus_);
-    EXPECT_TRUE(lister.Enumerate());
-    for (const auto& info : lister.EnumeratedInterfaces()) {
-      auto row = FindSupportedInterface(info.vendorId, info.productId, info.interfaceNumber,
-                                        info.collectionNumber, info.usagePage, info.usage);
-      if (row && kSupportedInterfaceTable[*row].role == kNotificationInterface &&
-          kSupportedInterfaceTable[*row].deviceType == deviceType) {
-        return info.path;
-      }
-    }
-    ADD_FAILURE() << "no notification interface for device type " << int(deviceType);
-    return "";
+    return test::SimInterfacePath(bus_, kNotificationInterface, deviceType);
   }
   sim::Firmware& Keyboard() const { return sim::FindPeripheral(*bus_, kCableKeyboard)->Device(); }
   bool BothReading() const {

@@ -15,6 +15,7 @@
 #include "platform/tick_clock.h"
 #include "sim/peripheral_device.h"
 #include "sim/simulation.h"
+#include "support/sim_interfaces.h"
 #include "support/ui_driver.h"
 #include "transport/supported_interfaces.h"
 #include "ui/paint_manager.h"
@@ -226,18 +227,7 @@ class DevicePreview : public ::testing::Test {
   }
 
   std::string CommandInterfacePath(uint8_t deviceType) {
-    hid::HidDevice lister(bus_);
-    EXPECT_TRUE(lister.Enumerate());
-    for (const auto& info : lister.EnumeratedInterfaces()) {
-      auto row = FindSupportedInterface(info.vendorId, info.productId, info.interfaceNumber,
-                                        info.collectionNumber, info.usagePage, info.usage);
-      if (row && kSupportedInterfaceTable[*row].role == kCommandInterface &&
-          kSupportedInterfaceTable[*row].deviceType == deviceType) {
-        return info.path;
-      }
-    }
-    ADD_FAILURE() << "no command interface for device type " << int(deviceType);
-    return "";
+    return test::SimInterfacePath(bus_, kCommandInterface, deviceType);
   }
   sim::Firmware& Keyboard() const { return sim::FindPeripheral(*bus_, 1)->Device(); }
   void Stream() {
