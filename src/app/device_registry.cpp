@@ -134,6 +134,7 @@ bool CMainWnd::CreateDeviceEntry(size_t slotIndex, uint16_t subType) {
   device->SetPageLayoutName(page.layout);
   device->SetMainWindow(GetHWND());
   device->SetKeyCount(page.keyCount);
+  device->SetLedCount(page.secondKeyListSize);
   device->SetSecondKeyListSize(page.secondKeyListSize);
   device->SetModelIndex(*modelIndex);
   device->SetPowerIndicator(power);

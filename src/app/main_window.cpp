@@ -9,6 +9,7 @@
 #include "devices/device_messages.h"
 #include "devices/device_option.h"
 #include "devices/device_power.h"
+#include "devices/quenlo_keyboard_device.h"
 #include "devices/quenlo_usb_device.h"
 #include "devices/select_panel.h"
 #include "pages/circle_progress.h"
@@ -80,7 +81,8 @@ struct ProgramTag {
   const char* tag;
   dui::CControlUI* (*create)();
 };
-constexpr std::array<ProgramTag, 3> kProgramTags{{
+constexpr std::array<ProgramTag, 4> kProgramTags{{
+    {"QuenloKeyboardDevice", []() -> dui::CControlUI* { return new devices::CQuenloKeyboardDevice; }},
     {"CircleProgress", []() -> dui::CControlUI* { return new pages::CCircleProgressUI; }},
     {"SelectPanel", []() -> dui::CControlUI* { return new devices::CSelectPanelUI; }},
     {"DeviceKeyButton", []() -> dui::CControlUI* { return new devices::CDeviceKeyButtonUI; }},
@@ -353,6 +355,14 @@ bool CMainWnd::HandleDeviceMessage(dui::MessageId message, dui::WParam wParam, d
       return true;
     case devices::kUwmDeviceLink:
       OnDeviceLink(wParam, lParam);
+      return true;
+    case devices::kUwmEntryTimer:
+      if (wParam < entries_.size()) {
+        entries_[wParam]->StartTimer(static_cast<uintptr_t>(lParam) >> 16, static_cast<uint32_t>(lParam & 0xFFFF));
+      }
+      return true;
+    case devices::kUwmRefreshPage:
+      if (wParam < entries_.size() && entries_[wParam]->Device()) entries_[wParam]->Device()->RefreshPage();
       return true;
     default:
       return false;

@@ -11,5 +11,12 @@ inline constexpr MessageId kUwmDeviceRemove = 3091;     // wParam slot index
 inline constexpr MessageId kUwmNoDeviceRefresh = 3330;  // wParam link mode
 inline constexpr MessageId kUwmDeviceLink = 3331;       // wParam model index, lParam 1 up / 0 down
 inline constexpr MessageId kUwmPowerChanged = 3329;     // wParam power report byte 4
+// A device's worker asks the main thread to start a timer of the device's
+// selector entry: wParam model index, lParam timer id << 16 | milliseconds.
+inline constexpr MessageId kUwmEntryTimer = 3332;
+// ... or to refresh the device's page: wParam model index.
+inline constexpr MessageId kUwmRefreshPage = 3333;
+// The selector entry's timer that runs the device's re-read.
+inline constexpr uintptr_t kEntryRereadTimer = 1002;
 
 }  // namespace halvorn::devices

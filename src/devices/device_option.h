@@ -97,6 +97,9 @@ class CDeviceOptionUI : public dui::CHorizontalLayoutUI {
   void StartUp();
   // Timer 1007 after ms, when the device's channel is connected.
   void StartLinkWatch(uint32_t ms);
+  // Starts (or restarts) one of the entry's timers; its device asks for
+  // this from its worker threads through the main window.
+  void StartTimer(uintptr_t id, uint32_t ms) { Restart(id, ms); }
 
  private:
   void OnTimer(uintptr_t id);

@@ -124,27 +124,24 @@ int DownloadMacros(CommandChannel& channel, const std::filesystem::path& deviceF
   return 0;
 }
 
+KeyAssignment DeviceAssignment(const KeyListEntry& key, size_t macroCount, std::vector<int>& order) {
+  if (!profiles::IsMacroAssignment(key.type)) return {key.type, key.code1, key.code2};
+  if (key.code1 >= macroCount) return {key.defaultType, key.defaultCode1, key.defaultCode2};
+  auto found = std::find(order.begin(), order.end(), key.code1);
+  if (found == order.end()) found = order.insert(order.end(), key.code1);
+  return {key.type, static_cast<uint8_t>(found - order.begin()), key.code2};
+}
+
 std::vector<uint8_t> DeviceKeyTable(const std::vector<KeyListEntry>& keys, size_t tableLength, size_t macroCount,
                                     std::vector<int>& order) {
   std::vector<uint8_t> table(tableLength, 0);
   for (const KeyListEntry& key : keys) {
     const size_t at = size_t{key.position} * 3;
     if (at + 3 > tableLength) continue;
-    uint8_t type = key.type, code1 = key.code1, code2 = key.code2;
-    if (profiles::IsMacroAssignment(type)) {
-      if (code1 < macroCount) {
-        auto found = std::find(order.begin(), order.end(), code1);
-        if (found == order.end()) found = order.insert(order.end(), code1);
-        code1 = static_cast<uint8_t>(found - order.begin());
-      } else {
-        type = key.defaultType;
-        code1 = key.defaultCode1;
-        code2 = key.defaultCode2;
-      }
-    }
-    table[at] = type;
-    table[at + 1] = code1;
-    table[at + 2] = code2;
+    const KeyAssignment sent = DeviceAssignment(key, macroCount, order);
+    table[at] = sent.type;
+    table[at + 1] = sent.code1;
+    table[at + 2] = sent.code2;
   }
   return table;
 }

@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "devices/keyboard_key_layout.h"
 #include "profiles/macro_store.h"
 #include "profiles/profile_records.h"
 #include "transport/command_channel.h"
@@ -57,6 +58,11 @@ inline constexpr int kDownloadFailed = -1;
 // n > 0: the image is too large, n = excess bytes / 4 + 1; nothing is sent.
 int DownloadMacros(CommandChannel& channel, const std::filesystem::path& deviceFolder,
                    const std::vector<int>& macros, DeviceInformation& information);
+
+// What the device gets for one key: its assignment, a macro reference below
+// macroCount renumbered to the macro's place in `order` (appended when it is
+// not there), any other macro reference replaced by the key's default.
+KeyAssignment DeviceAssignment(const profiles::KeyListEntry& key, size_t macroCount, std::vector<int>& order);
 
 // The key table the device gets: 3 bytes per position (type, code 1, code 2)
 // from the key list; positions the list does not have are zero, entries past

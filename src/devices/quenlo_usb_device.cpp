@@ -158,13 +158,18 @@ void CQuenloUSBDevice::Initialize() {
     selectPanel_ = nullptr;
     return;
   }
+  CSelectPanelUI* panel = nullptr;
+  for (int i = 0; i < GetCount() && !panel; ++i) {
+    dui::CControlUI* child = GetItemAt(i);
+    if (child->GetClass() == "SelectPanel") panel = dynamic_cast<CSelectPanelUI*>(child);
+  }
+  BindPageButtons(panel);
+}
+
+void CQuenloUSBDevice::BindPageButtons(CSelectPanelUI* panel) {
   std::fill(keyButtons_.begin(), keyButtons_.end(), nullptr);
   std::fill(ledButtons_.begin(), ledButtons_.end(), nullptr);
-  selectPanel_ = nullptr;
-  for (int i = 0; i < GetCount() && !selectPanel_; ++i) {
-    dui::CControlUI* child = GetItemAt(i);
-    if (child->GetClass() == "SelectPanel") selectPanel_ = dynamic_cast<CSelectPanelUI*>(child);
-  }
+  selectPanel_ = panel;
   if (!selectPanel_) return;
 
   for (int i = 0; i < selectPanel_->GetCount(); ++i) {

@@ -242,6 +242,10 @@ class CQuenloUSBDevice : public dui::CHorizontalLayoutUI, public dui::INotifyUI,
  protected:
   // Whether the device is a keyboard or a mouse (by cable or receiver).
   bool IsKeyboardOrMouse() const;
+  // Binds the panel's "key_" + n buttons to key positions and the buttons
+  // whose user data is "light_" + n to LED positions (within the counts);
+  // null: no buttons.
+  void BindPageButtons(CSelectPanelUI* panel);
   // Waits up to ms on the tick clock; AbortWaits ends it early.
   void AbortableWait(uint32_t ms);
 

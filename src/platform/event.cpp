@@ -5,10 +5,10 @@
 namespace halvorn {
 
 void Event::Set() {
-  {
-    std::lock_guard lock(mutex_);
-    set_ = true;
-  }
+  // Notified under the lock: a waiter that wakes may free the event at once,
+  // so Set must be done with it before the waiter can return.
+  std::lock_guard lock(mutex_);
+  set_ = true;
   if (manual_) {
     changed_.notify_all();
   } else {

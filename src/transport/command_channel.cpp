@@ -22,6 +22,7 @@ constexpr ResultName kResultNames[] = {
     {kResultStatusFailed, "the device reported failure (status 0xFF)"},
     {kResultStatusRejected, "the device rejected the request (status 0xFE)"},
     {kResultBadBank, "key-table bank other than 0"},
+    {kResultTooManyKeys, "the device reports more keys than a key table holds"},
 };
 
 }  // namespace

@@ -21,6 +21,7 @@ enum CommandResult : int {
   kResultStatusFailed = -102, // reply status 0xFF
   kResultStatusRejected = -103,  // reply status 0xFE
   kResultBadBank = -201,      // a key-table bank other than 0
+  kResultTooManyKeys = -202,  // the device reports more keys than a key table holds
 };
 
 // "success", "no reply", ... for messages to people.

@@ -1,0 +1,687 @@
+#include "devices/quenlo_keyboard_device.h"
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "devices/device_messages.h"
+#include "devices/device_power.h"
+#include "devices/led_record.h"
+#include "devices/macro_download.h"
+#include "devices/select_panel.h"
+#include "platform/debug_output.h"
+#include "platform/tick_clock.h"
+#include "profiles/json_file.h"
+#include "profiles/macro_store.h"
+#include "profiles/profile_list.h"
+#include "ui/label.h"
+#include "ui/option.h"
+#include "ui/paint_manager.h"
+#include "ui/slider.h"
+
+namespace halvorn::devices {
+
+using profiles::KeyListEntry;
+
+namespace {
+
+constexpr const char* kKeyPanelName = "keyboard_device_key_light";
+constexpr const char* kKeyMapFile = "KeyMap.json";
+constexpr int kCustomColourEffect = 20;
+// The keyboard's lists in the lighting-name files (0 is the mouse's).
+constexpr int kLightTable = 1;
+constexpr uint32_t kNoLinkSleepMs = 100;
+// The function-layer key keeps its own entry in the function layer.
+constexpr size_t kFunctionLayerKey = 110;
+// Key-function panel types that show the function-layer key's two states.
+constexpr int kStandardLayerType = 1;
+constexpr int kFunctionLayerType = 2;
+
+// Frame thresholds in ticks for speeds 0-4, by effect; the rest take the
+// last row.
+struct FrameThresholds {
+  int effect;
+  std::array<uint8_t, 5> ticks;
+};
+constexpr std::array<FrameThresholds, 19> kFrameThresholds{{
+    {1, {1, 1, 1, 1, 0}},  {2, {2, 1, 1, 1, 0}},  {3, {1, 0, 0, 0, 0}},  {4, {0, 0, 0, 0, 0}},
+    {7, {0, 0, 0, 0, 0}},  {8, {4, 3, 3, 3, 2}},  {9, {3, 2, 2, 2, 1}},  {10, {9, 8, 5, 3, 3}},
+    {11, {9, 8, 5, 3, 2}}, {12, {4, 4, 4, 3, 3}}, {13, {5, 5, 4, 2, 1}}, {14, {4, 4, 3, 2, 1}},
+    {15, {4, 4, 3, 2, 1}}, {16, {3, 3, 3, 3, 3}}, {18, {3, 3, 3, 3, 3}}, {30, {1, 0, 0, 0, 0}},
+    {0, {9, 8, 5, 3, 1}},  // every other built-in effect
+}};
+
+uint8_t FrameThreshold(int effect, uint8_t speed) {
+  const size_t s = std::min<size_t>(speed, 4);
+  for (const FrameThresholds& row : kFrameThresholds) {
+    if (row.effect == effect) return row.ticks[s];
+  }
+  return kFrameThresholds.back().ticks[s];
+}
+
+// Built-in effects with frames of their own; the others play the user-made effect.
+bool IsBuiltInEffect(int effect) { return (effect >= 1 && effect <= 18) || (effect >= 20 && effect <= 30); }
+
+bool IsKeyboardType(uint32_t type) { return type == kKeyboardByCable || type == kKeyboardByReceiver; }
+
+}  // namespace
+
+CQuenloKeyboardDevice::CQuenloKeyboardDevice(std::shared_ptr<hid::HidBackend> backend) : CQuenloUSBDevice(backend) {
+  for (auto& position : positionOfKey_) position = kNoKeyIndex;
+}
+
+CQuenloKeyboardDevice::~CQuenloKeyboardDevice() {
+  // The pass and the notification handler use the members below.
+  AbortWaits();
+  StopThreads();
+  if (dui::CPaintManagerUI* manager = GetManager()) manager->RemoveNotifier(this);
+}
+
+void CQuenloKeyboardDevice::Initialize() {
+  if (dui::CPaintManagerUI* manager = GetManager()) manager->AddNotifier(this);
+  if (GetPageLayoutName().empty()) {
+    CQuenloUSBDevice::Initialize();
+    return;
+  }
+  auto* panel = dynamic_cast<CSelectPanelUI*>(
+      FindControl([](dui::CControlUI* control) { return control->GetName() == kKeyPanelName; }));
+  BindPageButtons(panel);
+  // The page controllers (profile strip, lighting, macros, key assignment)
+  // take this device here as they arrive.
+}
+
+template <typename T>
+T* CQuenloKeyboardDevice::PageControl(const std::string& name) {
+  return dynamic_cast<T*>(FindControl([&](dui::CControlUI* control) { return control->GetName() == name; }));
+}
+
+void CQuenloKeyboardDevice::PostToWindow(MessageId message, WParam wParam, LParam lParam) const {
+  if (GetMainWindow()) MessageQueue::Main().Post(GetMainWindow(), message, wParam, lParam);
+}
+
+// --- profile ------------------------------------------------------------------
+
+void CQuenloKeyboardDevice::UpdateProfilePaths() {
+  profile_.SetDeviceIndex(kLightTable);
+  profile_.SetDefaultProfilePath(DefaultProfilePath());
+  const auto folder = DataFolderPath();
+  if (!folder) return;
+  profile_.SetLightConfigPath(*folder / profiles::kLightConfigFile);
+  if (const auto file = profiles::SelectedProfileFile(*folder, DefaultProfilePath())) profile_.SetProfilePath(*file);
+}
+
+bool CQuenloKeyboardDevice::LoadProfile() {
+  UpdateProfilePaths();
+  if (profile_.GetProfilePath().empty()) return false;
+  profile_.Load(profile_.GetProfilePath());
+  keyList_ = profile_.GetKeyList();
+  functionKeyList_ = profile_.GetSecondaryKeyList();
+  CQuenloUSBDevice::SetLightRecord(profile_.GetLightInfo());
+  systemStages_ = profile_.GetSystemStages();
+  return true;
+}
+
+std::string CQuenloKeyboardDevice::ProfileName() const {
+  const Json::Value& name = profile_.ProfileDocument()["profilename"];
+  return name.isString() ? name.asString() : std::string();
+}
+
+bool CQuenloKeyboardDevice::SaveProfile() { return profile_.Save(); }
+
+void CQuenloKeyboardDevice::ResetToDefaults() {
+  UpdateProfilePaths();
+  profile_.Load(DefaultProfilePath());
+  keyList_ = profile_.GetKeyList();
+  functionKeyList_ = profile_.GetSecondaryKeyList();
+  CQuenloUSBDevice::SetLightRecord(profile_.GetLightInfo());
+  systemStages_ = profile_.GetSystemStages();
+  if (!profile_.GetProfilePath().empty()) profile_.SaveDocument(profile_.ProfileDocument(), profile_.GetProfilePath());
+  LoadLightSettings();
+  RefreshPage();
+}
+
+void CQuenloKeyboardDevice::SetLightRecord(const profiles::LightInfoRecord& record) {
+  CQuenloUSBDevice::SetLightRecord(record);
+  profile_.SetLightInfo(record);
+  std::lock_guard lock(threadRecordMutex_);
+  threadRecord_ = record;
+}
+
+void CQuenloKeyboardDevice::SetSystemStages(const profiles::KeyboardSystemStages& stages) {
+  systemStages_ = stages;
+  profile_.SetSystemStages(stages);
+  profile_.Save();
+}
+
+profiles::LightInfoRecord CQuenloKeyboardDevice::ThreadRecord() const {
+  std::lock_guard lock(threadRecordMutex_);
+  return threadRecord_;
+}
+
+void CQuenloKeyboardDevice::LoadNameLists() {
+  profiles::LoadDefaultLightNames(DefaultProfilePath().parent_path() / profiles::kDefaultLightFile, kLightTable,
+                                  lightNames_);
+  if (const auto folder = DataFolderPath()) {
+    profiles::LoadUserLightNames(*folder / profiles::kLightConfigFile, kLightTable, lightNames_);
+  }
+}
+
+std::vector<std::string> CQuenloKeyboardDevice::MacroList() const {
+  std::vector<std::string> names;
+  if (const auto folder = DataFolderPath()) {
+    for (const profiles::MacroEntry& entry : profiles::LoadMacroList(*folder)) names.push_back(entry.name);
+  }
+  return names;
+}
+
+void CQuenloKeyboardDevice::MacrosChanged() {
+  const size_t macros = MacroList().size();
+  for (auto* keys : {&keyList_, &functionKeyList_}) {
+    for (KeyListEntry& key : *keys) {
+      if (profiles::IsMacroAssignment(key.type) && key.code1 >= macros) {
+        key.type = key.defaultType;
+        key.code1 = key.defaultCode1;
+        key.code2 = key.defaultCode2;
+      }
+    }
+  }
+  profile_.SetKeyList(keyList_);
+  profile_.SetSecondaryKeyList(functionKeyList_);
+  profile_.Save();
+}
+
+// --- lighting ------------------------------------------------------------------
+
+void CQuenloKeyboardDevice::LoadLightSettings() {
+  const profiles::LightInfoRecord record = profile_.GetLightInfo();
+  const int previous = currentEffect_;
+  CQuenloUSBDevice::SetLightRecord(record);
+  {
+    std::lock_guard lock(threadRecordMutex_);
+    threadRecord_ = record;
+  }
+  const profiles::AudioLightInfoRecord audio = profile_.GetAudioLightInfo();
+  SetMusicLightSettings(audio.audioMode, 0, 0);
+  if (record.selectItem != previous || record.selectItem == kCustomColourEffect) StartEffect(false);
+  Lighting().LoadPerLedEffects(profile_.GetLightList());
+  profile_.LoadLightConfig(profile_.GetLightConfigPath());
+  Lighting().LoadUserEffect(profile_.LoadCustomEffect());
+}
+
+void CQuenloKeyboardDevice::StartEffect(bool fromDevice) {
+  const profiles::LightInfoRecord record = GetLightRecord();
+  currentEffect_ = record.selectItem;
+  ClearReactionState();
+  for (auto& held : held_) held = 0;
+  if (record.selectItem != kCustomColourEffect) return;
+  if (fromDevice) {
+    ReadCustomColourPage();
+    return;
+  }
+  // The profile's colours of the group, shown and sent to the keyboard.
+  const std::vector<profiles::CustomColor> colours =
+      profile_.GetCustomLightColors(record.customGroup, static_cast<int>(kKeyboardKeyPositions));
+  for (size_t i = 0; i < colours.size(); ++i) {
+    const uint32_t c = colours[i];
+    SetLedColour(static_cast<int>(i), LedRecord(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF, 0xFF));
+  }
+  WriteCustomColourPage();
+}
+
+void CQuenloKeyboardDevice::LightThreadPass() {
+  CommandChannel& channel = Channel();
+  if (!channel.IsOpen()) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(kNoLinkSleepMs));
+    return;
+  }
+  if (channel.LightPaused()) return;
+  const profiles::LightInfoRecord record = ThreadRecord();
+  const int effect = record.selectItem;
+  if (IsBuiltInEffect(effect)) {
+    // A tick is counted whenever the clock moved by more than a millisecond.
+    const uint64_t now = TickCount();
+    if (now - lastTick_ > 1) {
+      lastTick_ = now;
+      ++tickCounter_;
+    }
+    const uint32_t threshold = FrameThreshold(effect, record.speed);
+    if (effect == 29 ? tickCounter_ > 1 : tickCounter_ >= threshold) {
+      tickCounter_ = 0;
+      DeviceLighting& lighting = Lighting();
+      switch (effect) {
+        case 4: lighting.RenderSpectrum(record); break;
+        case 5: lighting.RenderBreathing(record); break;
+        case 23: lighting.RenderBlinking(record); break;
+        case 26: lighting.RenderFourColourBreathing(record); break;
+        case 27: lighting.RenderFourColourBlinking(record); break;
+        case 28: lighting.RenderOff(); break;
+        // Custom colours and the streamed effects keep what their records hold.
+        case kCustomColourEffect: case 29: case 30: break;
+        // The keyboard's own wave, ripple and reactive frames come with its
+        // lighting engine; meanwhile they show the effect's colour.
+        default: lighting.RenderStatic(record); break;
+      }
+    }
+  } else {
+    Lighting().RunUserEffect(record);
+  }
+  Lighting().ApplyPerLedEffects();
+}
+
+void CQuenloKeyboardDevice::MusicLevels(std::span<const uint8_t> levels) {
+  const size_t count = std::min(levels.size(), musicLevels_.size());
+  for (size_t i = 0; i < count; ++i) musicLevels_[i] = levels[i];
+}
+
+int CQuenloKeyboardDevice::ReadCustomColourPage() {
+  CommandChannel& channel = Channel();
+  if (!channel.IsOpen()) return kResultNoReply;
+  const uint32_t length = std::min<uint32_t>(3u * Information().KeyPositions(), kColourPageSize);
+  std::array<uint8_t, kColourPageSize> page{};
+  const int result = ReadColourPage(channel, page.data(), length, GetLightRecord().customGroup, kColourPageSize);
+  if (result != kResultSuccess) return result;
+  std::vector<profiles::CustomColor> colours(kKeyboardKeyPositions, 0);
+  for (size_t j = 0; j < kKeyboardKeyPositions; ++j) {
+    const uint8_t q = keyMaps_.led[j];
+    // Only LEDs inside what was read.
+    if (q == kNoKeyIndex || 3u * q + 2 >= length) continue;
+    const uint8_t r = page[3u * q], g = page[3u * q + 1], b = page[3u * q + 2];
+    SetLedColour(static_cast<int>(j), LedRecord(r, g, b, 0xFF));
+    colours[j] = r | (g << 8) | (b << 16);
+  }
+  profile_.SetCustomLightColors(colours, GetLightRecord().customGroup);
+  profile_.Save();
+  return kResultSuccess;
+}
+
+int CQuenloKeyboardDevice::WriteCustomColourPage() {
+  CommandChannel& channel = Channel();
+  if (!channel.IsOpen()) return kResultNoReply;
+  const uint32_t length = std::min<uint32_t>(3u * Information().KeyPositions(), kColourPageSize);
+  std::array<uint8_t, kColourPageSize> page{};
+  for (size_t j = 0; j < kKeyboardKeyPositions; ++j) {
+    const uint8_t q = keyMaps_.led[j];
+    if (q == kNoKeyIndex || 3u * q + 2 >= length) continue;
+    const uint32_t record = GetLedColour(static_cast<int>(j));
+    page[3u * q] = RecordRed(record);
+    page[3u * q + 1] = RecordGreen(record);
+    page[3u * q + 2] = RecordBlue(record);
+  }
+  const int result = WriteColourPage(channel, page.data(), length, GetLightRecord().customGroup, kColourPageSize);
+  if (result != kResultSuccess) AbortableWait(kFailedFrameWaitMs);
+  return result;
+}
+
+// --- reading the keyboard -------------------------------------------------------
+
+std::optional<std::filesystem::path> CQuenloKeyboardDevice::KeyMapFile() const {
+  const auto folder = DataFolderPath();
+  if (!folder) return std::nullopt;
+  return *folder / kKeyMapFile;
+}
+
+void CQuenloKeyboardDevice::KeepKeyMaps(const std::vector<uint8_t>& keyBytes) {
+  const size_t keys = Information().KeyPositions();
+  KeyboardKeyMaps found = BuildKeyMaps(standardTable_, keyBytes, keys);
+  if (!knownKeyMaps_) {
+    // What an earlier attach learnt, while every key was as it left the factory.
+    if (const auto file = KeyMapFile()) {
+      const Json::Value stored = profiles::ReadJsonFile(*file);
+      if (stored.isArray() && stored.size() == kKeyboardKeyPositions) {
+        KeyboardKeyMaps known;
+        for (Json::ArrayIndex j = 0; j < stored.size(); ++j) {
+          const Json::Value& k = stored[j];
+          if (k.isUInt() && k.asUInt() < keys) known.deviceKey[j] = static_cast<uint8_t>(k.asUInt());
+        }
+        if (known.Complete()) knownKeyMaps_ = known;
+      }
+    }
+  }
+  if (found.Complete()) {
+    if (!knownKeyMaps_ || !(knownKeyMaps_->deviceKey == found.deviceKey)) {
+      knownKeyMaps_ = found;
+      if (const auto file = KeyMapFile()) {
+        Json::Value stored(Json::arrayValue);
+        for (uint8_t k : found.deviceKey) stored.append(k);
+        profiles::WriteJsonFile(*file, stored);
+      }
+    }
+    keyMaps_ = found;
+  } else if (knownKeyMaps_) {
+    // Some keys carry the user's assignments now: they stay where they were.
+    keyMaps_ = *knownKeyMaps_;
+    FillKeyLeds(keyMaps_, keyBytes, keys);
+  } else {
+    keyMaps_ = found;
+  }
+  for (auto& position : positionOfKey_) position = kNoKeyIndex;
+  for (size_t j = 0; j < kKeyboardKeyPositions; ++j) {
+    const uint8_t k = keyMaps_.deviceKey[j];
+    if (k != kNoKeyIndex && positionOfKey_[k] == kNoKeyIndex) positionOfKey_[k] = static_cast<uint8_t>(j);
+  }
+}
+
+int CQuenloKeyboardDevice::Attach() {
+  CommandChannel& channel = Channel();
+  DeviceInformation information = Information();
+  bool informationRead = false;
+  if (channel.IsOpen()) {
+    int result = BeginTransfer(channel);
+    std::vector<uint8_t> keyBytes;
+    if (result == kResultSuccess) result = ReadDeviceInformation(channel, information);
+    if (result == kResultSuccess) {
+      informationRead = true;
+      SetInformation(information);
+      const size_t tableLength = 3u * information.KeyPositions();
+      if (!channel.SetTableLength(static_cast<uint16_t>(std::min<size_t>(tableLength, 0xFFFF)))) {
+        EndTransfer(channel);
+        DebugPrintf("keyboard reports %u keys: more than a key table holds", information.KeyPositions());
+        return kResultTooManyKeys;
+      }
+      std::vector<uint8_t> table(kMaxTableLength, 0);
+      keyBytes.assign(kMaxTableLength, 0);
+      result = ReadKeyTable(channel, table.data());
+      if (result == kResultSuccess) {
+        table.resize(tableLength);
+        standardTable_ = table;
+        if (functionTable_.size() != tableLength) functionTable_ = table;
+        result = ReadKeyByteTable(channel, keyBytes.data());
+      }
+    }
+    const int ended = EndTransfer(channel);
+    if (result == kResultSuccess) result = ended;
+    if (result != kResultSuccess) return result;
+    keyByteTable_ = keyBytes;
+    KeepKeyMaps(keyBytes);
+  }
+  LoadProfile();
+  LoadNameLists();
+  int result = ReadState();
+  LoadLightSettings();
+  RefreshPage();
+  if (!LightThreadRunning()) StartLightThread();
+  if (informationRead && information.LinkState() == 0) {
+    // Only a block that was read goes back.
+    information.bytes[7] = 1;
+    if (WriteDeviceInformation(channel, information) == kResultSuccess) SetInformation(information);
+  }
+  PostToWindow(kUwmNoDeviceRefresh, Information().LinkState(), 0);
+  return result;
+}
+
+int CQuenloKeyboardDevice::ReadState() {
+  CommandChannel& channel = Channel();
+  channel.SetLightPaused(false);
+  if (!channel.IsOpen()) return kResultNoReply;
+  uint8_t current = 0;
+  int result = ReadSettingsMemory(channel, &current, 1, 0);
+  if (result != kResultSuccess) return result;
+  onboardProfile_ = current;
+  KeyboardSettingsBlock block{};
+  result = ReadSettingsMemory(channel, block.data(), kKeyboardSettingsLength,
+                              static_cast<uint16_t>(current * kKeyboardSettingsLength));
+  if (result != kResultSuccess) return result;
+  settingsBlock_ = block;
+  profiles::LightInfoRecord light = GetLightRecord();
+  const int previous = light.selectItem;
+  DecodeKeyboardSettings(block, lightNames_.effectValues, light, systemStages_);
+  CQuenloUSBDevice::SetLightRecord(light);
+  {
+    std::lock_guard lock(threadRecordMutex_);
+    threadRecord_ = light;
+  }
+  if (light.selectItem != previous || light.selectItem == kCustomColourEffect) StartEffect(true);
+  profile_.SetLightInfo(light);
+  profile_.SetSystemStages(systemStages_);
+  profile_.Save();
+  return kResultSuccess;
+}
+
+int CQuenloKeyboardDevice::Reread() {
+  if (profileSyncRequested_.exchange(false)) LoadProfile();
+  const int result = ReadState();
+  LoadLightSettings();
+  RefreshPage();
+  return result;
+}
+
+bool CQuenloKeyboardDevice::LinkCheck() {
+  CommandChannel& channel = Channel();
+  return channel.IsOpen() && channel.ReceiverMode() && QueryReceiverLink(channel);
+}
+
+void CQuenloKeyboardDevice::PowerRefresh() {
+  CommandChannel& channel = Channel();
+  if (IsWindowHidden() || !channel.ReceiverMode() || !channel.IsOpen() || !QueryReceiverLink(channel)) return;
+  std::array<uint8_t, kPowerStatusLength> status{};
+  if (ReadStatusBytes(channel, status.data(), kPowerStatusLength, 0) != kResultSuccess) return;
+  status[3] = channel.ReceiverMode() ? 1 : 0;
+  if (CMpDevicePowerUI* indicator = GetPowerIndicator()) indicator->Update(status.data(), status.size());
+  PostToWindow(kUwmPowerChanged, status[4], 0);
+}
+
+// --- downloads ----------------------------------------------------------------
+
+int CQuenloKeyboardDevice::SettingsDownload(int profileNumber, uint8_t byte0) {
+  CommandChannel& channel = Channel();
+  const KeyboardSettingsBlock block =
+      EncodeKeyboardSettings(settingsBlock_, GetLightRecord(), systemStages_, lightNames_.effectValues, byte0);
+  if (!channel.IsOpen()) return kResultNoReply;
+  int result = BeginTransfer(channel);
+  if (result == kResultSuccess) {
+    result = WriteSettingsMemory(channel, block.data(), kKeyboardSettingsLength,
+                                 static_cast<uint16_t>(profileNumber * kKeyboardSettingsLength));
+  }
+  // A transfer that was begun is always ended.
+  const int ended = EndTransfer(channel);
+  if (result == kResultSuccess) result = ended;
+  if (result == kResultSuccess) settingsBlock_ = block;
+  return result;
+}
+
+std::vector<uint8_t> CQuenloKeyboardDevice::DownloadTable(const std::vector<uint8_t>& base,
+                                                          const std::vector<KeyListEntry>& keys,
+                                                          std::vector<int>& order) const {
+  std::vector<uint8_t> table = base;
+  const auto folder = DataFolderPath();
+  const size_t macros = folder ? profiles::LoadMacroList(*folder).size() : 0;
+  for (const KeyListEntry& key : keys) {
+    if (key.position >= kKeyboardSentPositions) continue;
+    const uint8_t d = keyMaps_.deviceKey[key.position];
+    if (d == kNoKeyIndex || 3u * d + 2 >= table.size()) continue;
+    const KeyAssignment sent = DeviceAssignment(key, macros, order);
+    table[3u * d] = sent.type;
+    table[3u * d + 1] = sent.code1;
+    table[3u * d + 2] = sent.code2;
+  }
+  return table;
+}
+
+int CQuenloKeyboardDevice::SendKeyTable(const std::vector<uint8_t>& table, bool functionLayer) {
+  CommandChannel& channel = Channel();
+  if (!channel.IsOpen()) return kResultNoReply;
+  int result = BeginTransfer(channel);
+  if (result == kResultSuccess) {
+    result = functionLayer ? WriteFunctionLayerKeyTable(channel, table.data(), 0)
+                           : halvorn::WriteKeyTable(channel, table.data(), 0);
+  }
+  const int ended = EndTransfer(channel);
+  return result == kResultSuccess ? ended : result;
+}
+
+std::vector<int> CQuenloKeyboardDevice::UsedMacros() const {
+  const auto folder = DataFolderPath();
+  if (!folder) return {};
+  return CollectUsedMacros(keyList_, functionKeyList_, *folder);
+}
+
+int CQuenloKeyboardDevice::ButtonDownload(const std::vector<KeyListEntry>& keys) {
+  CommandChannel& channel = Channel();
+  if (channel.IsOpen()) {
+    DeviceInformation information;
+    const int result = ReadDeviceInformation(channel, information);
+    if (result != kResultSuccess) return result;
+    SetInformation(information);
+  }
+  if (standardTable_.empty()) return kResultNoReply;
+  // One macro order for both layers, so that every reference is in the image.
+  std::vector<int> order = UsedMacros();
+  return SendKeyTable(DownloadTable(standardTable_, keys, order), false);
+}
+
+int CQuenloKeyboardDevice::ButtonDownloadCurrent() { return ButtonDownload(keyList_); }
+
+int CQuenloKeyboardDevice::FunctionLayerDownload(const std::vector<KeyListEntry>& keys) {
+  if (functionTable_.empty()) return kResultNoReply;
+  std::vector<int> order = UsedMacros();
+  std::vector<KeyListEntry> sent;
+  for (const KeyListEntry& key : keys) {
+    if (key.position != kFunctionLayerKey) sent.push_back(key);
+  }
+  return SendKeyTable(DownloadTable(functionTable_, sent, order), true);
+}
+
+int CQuenloKeyboardDevice::FunctionLayerDownloadCurrent() { return FunctionLayerDownload(functionKeyList_); }
+
+int CQuenloKeyboardDevice::MacroDownload() {
+  const auto folder = DataFolderPath();
+  if (!folder) return kDownloadFailed;
+  DeviceInformation information = Information();
+  const int result = DownloadMacros(Channel(), *folder, UsedMacros(), information);
+  SetInformation(information);
+  return result;
+}
+
+// --- notifications --------------------------------------------------------------
+
+void CQuenloKeyboardDevice::OnNotification(NotificationInterface, const hid::HidData& firstItem) {
+  const uint32_t code = firstItem.isButton ? (firstItem.usages.empty() ? 0 : firstItem.usages[0]) : firstItem.value;
+  DebugOutput("接收到自动添加设备的同步信息要求  TEST");
+  if (code == kSyncRequest || code == kProfileSyncRequest) {
+    DebugOutput("接收到自动添加设备的同步信息要求");
+    if (code == kProfileSyncRequest) profileSyncRequested_ = true;
+    // The entry asks for the re-read on the main thread.
+    PostToWindow(kUwmEntryTimer, static_cast<WParam>(GetModelIndex()),
+                 static_cast<LParam>((kEntryRereadTimer << 16) | kRereadDelayMs));
+  } else if (code >= kKeyPressBase && code < kKeyPressBase + 0x100) {
+    KeyEvent(static_cast<int>(code - kKeyPressBase), KeyEventKind::kPress);
+  } else if (code >= kKeyReleaseBase && code < kKeyReleaseBase + 0x100) {
+    KeyEvent(static_cast<int>(code - kKeyReleaseBase), KeyEventKind::kRelease);
+  } else if (code == kCountedEvent) {
+    ++countedEvents_;
+  } else if ((code & 0xFF00) == 0x1000 || (code & 0xFF00) == 0x1100) {
+    onboardSelection_ = static_cast<int>(code & 0x0F);
+    if ((code & 0xFF00) == 0x1100) secondSelection_ = static_cast<int>((code >> 4) & 0x0F);
+    PostToWindow(kUwmRefreshPage, static_cast<WParam>(GetModelIndex()), 0);
+  }
+}
+
+void CQuenloKeyboardDevice::KeyEvent(int deviceKey, KeyEventKind kind) {
+  if (deviceKey < 0 || deviceKey >= static_cast<int>(positionOfKey_.size())) return;
+  const uint8_t position = positionOfKey_[static_cast<size_t>(deviceKey)];
+  if (position == kNoKeyIndex || position >= kKeyboardKeyPositions) return;
+  // The reactive effects answer the key with the lighting engine.
+  held_[position] = kind == KeyEventKind::kPress ? 1 : 0;
+}
+
+bool CQuenloKeyboardDevice::IsKeyHeld(int position) const {
+  return position >= 0 && static_cast<size_t>(position) < held_.size() && held_[static_cast<size_t>(position)] != 0;
+}
+
+// --- the page ------------------------------------------------------------------
+
+void CQuenloKeyboardDevice::ShowFunctionPanel(int type) {
+  CQuenloUSBDevice::ShowFunctionPanel(type);
+  // The function-layer key shows which layer is being edited.
+  if (CDeviceKeyButtonUI* fnKey = KeyButton(static_cast<int>(kFunctionLayerKey))) {
+    if (type == kStandardLayerType) fnKey->SetKeySetMark(false);
+    if (type == kFunctionLayerType) fnKey->SetKeySetMark(true);
+  }
+}
+
+void CQuenloKeyboardDevice::SelectKey(int position) {
+  CQuenloUSBDevice::SelectKey(position);
+  for (int j = 0; j < GetKeyCount(); ++j) {
+    if (CDeviceKeyButtonUI* button = KeyButton(j)) button->SetSelected(j == position);
+  }
+  // Keys that carry another assignment than their own are marked.
+  for (const KeyListEntry& key : keyList_) {
+    CDeviceKeyButtonUI* button = KeyButton(key.position);
+    if (!button) continue;
+    const bool changed = key.type != key.defaultType || key.code1 != key.defaultCode1 || key.code2 != key.defaultCode2;
+    button->SetKeyUnsetMark(changed);
+  }
+}
+
+void CQuenloKeyboardDevice::SelectFunctionLayerKey(int position) {
+  CQuenloUSBDevice::SelectFunctionLayerKey(position);
+  SelectKey(position);
+}
+
+void CQuenloKeyboardDevice::RefreshPage() {
+  SelectPollingRateOption(systemStages_.pollingRate);
+  SetFlagOption("winlockflag_option", systemStages_.winFlag != 0);
+  SetFlagOption("wflag_option", systemStages_.wFlag != 0);
+  SetFlagOption("6flag_option", systemStages_.key6Flag != 0);
+  SetRepeatRate(systemStages_.repeat);
+  SelectRepeatDelayOption(systemStages_.repeatDelay);
+  // The lighting, key and macro panels show their values as they arrive.
+}
+
+void CQuenloKeyboardDevice::SelectPollingRateOption(int n) {
+  if (n < 0 || n >= kPollingRateOptions) n = 0;
+  if (auto* option = PageControl<dui::COptionUI>("polling_rate_option_" + std::to_string(n))) {
+    option->Selected(true, false);
+  }
+}
+
+int CQuenloKeyboardDevice::SelectedPollingRateOption() {
+  for (int n = 0; n < kPollingRateOptions; ++n) {
+    auto* option = PageControl<dui::COptionUI>("polling_rate_option_" + std::to_string(n));
+    if (option && option->IsSelected()) return n;
+  }
+  return 0;
+}
+
+bool CQuenloKeyboardDevice::GetFlagOption(const char* name) {
+  auto* option = PageControl<dui::COptionUI>(name);
+  return option && option->IsSelected();
+}
+
+void CQuenloKeyboardDevice::SetFlagOption(const char* name, bool on) {
+  if (auto* option = PageControl<dui::COptionUI>(name)) option->Selected(on, false);
+}
+
+int CQuenloKeyboardDevice::GetRepeatRate() {
+  auto* slider = PageControl<dui::CSliderUI>("repeat_rate_slider");
+  return slider ? slider->GetValue() : 0;
+}
+
+void CQuenloKeyboardDevice::SetRepeatRate(int value) {
+  if (auto* slider = PageControl<dui::CSliderUI>("repeat_rate_slider")) slider->SetValue(value);
+}
+
+std::string CQuenloKeyboardDevice::RepeatDelayText(int n) {
+  if (n < 0 || n >= kRepeatDelayChoices) n = 0;
+  // The localised text through the page's hidden label.
+  std::string text = "Repeat_Delay_Time";
+  if (auto* label = PageControl<dui::CLabelUI>("text_test")) {
+    label->SetTextId("Repeat_Delay_Time");
+    text = label->GetText();
+  }
+  return text + std::to_string(n * 250 + 250) + "ms";
+}
+
+void CQuenloKeyboardDevice::SelectRepeatDelayOption(int n) {
+  if (n < 0 || n >= kRepeatDelayChoices) n = 0;
+  if (auto* option = PageControl<dui::COptionUI>("repeat_delay_check_" + std::to_string(n))) {
+    option->Selected(true, false);
+  }
+  if (auto* label = PageControl<dui::CLabelUI>("repeat_delay_time_label1")) label->SetText(RepeatDelayText(n));
+}
+
+void CQuenloKeyboardDevice::ClearRepeatInput() {
+  if (auto* input = PageControl<dui::CControlUI>("repeat_input_richedit")) input->SetText("");
+}
+
+}  // namespace halvorn::devices

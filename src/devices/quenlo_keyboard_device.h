@@ -1,0 +1,183 @@
+// The keyboard's device object: its on-board settings block, its standard
+// and function-layer key tables and the maps from the page's key positions
+// to the keyboard's keys and LEDs, the downloads, its profile, the options
+// on its page, what its notification interfaces report, and its light
+// thread.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <mutex>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "devices/keyboard_key_layout.h"
+#include "devices/keyboard_settings_block.h"
+#include "devices/quenlo_usb_device.h"
+#include "profiles/keyboard_profile_data.h"
+#include "profiles/light_names.h"
+
+namespace dui {
+class COptionUI;
+class CSliderUI;
+class CLabelUI;
+}  // namespace dui
+
+namespace halvorn::devices {
+
+// Notification codes the keyboard sends.
+inline constexpr uint16_t kSyncRequest = 0x401;
+inline constexpr uint16_t kProfileSyncRequest = 0x402;
+inline constexpr uint16_t kCountedEvent = 0x404;
+inline constexpr uint16_t kKeyPressBase = 0x500;
+inline constexpr uint16_t kKeyReleaseBase = 0x600;
+// How long after a synchronisation request the entry asks for a re-read.
+inline constexpr uint32_t kRereadDelayMs = 50;
+// How many repeat-delay choices the page offers (250 ms apart from 250 ms).
+inline constexpr int kRepeatDelayChoices = 4;
+
+enum class KeyEventKind { kPress, kRelease };
+
+class CQuenloKeyboardDevice : public CQuenloUSBDevice {
+ public:
+  explicit CQuenloKeyboardDevice(std::shared_ptr<hid::HidBackend> backend = nullptr);
+  ~CQuenloKeyboardDevice() override;
+  std::string_view GetClass() const override { return "QuenloKeyboardDevice"; }
+
+  // --- the device's operations
+  void Initialize() override;
+  void LoadLightSettings() override;
+  int Attach() override;
+  int Reread() override;
+  void PowerRefresh() override;
+  bool LinkCheck() override;
+  bool LoadProfile() override;
+  void RefreshPage() override;
+  void MacrosChanged() override;
+  void ResetToDefaults() override;
+  std::vector<std::string> MacroList() const override;
+  int ButtonDownload(const std::vector<profiles::KeyListEntry>& keys) override;
+  int ButtonDownloadCurrent() override;
+  int FunctionLayerDownloadCurrent() override;
+  int FunctionLayerDownload(const std::vector<profiles::KeyListEntry>& keys) override;
+  int MacroDownload() override;
+  int SettingsDownload(int profileNumber) override { return SettingsDownload(profileNumber, 0); }
+  // Writes on-board profile p's block, byte 0 = byte0. The first failing
+  // result, else kResultSuccess.
+  int SettingsDownload(int profileNumber, uint8_t byte0);
+  void LoadNameLists() override;
+  void ShowFunctionPanel(int type) override;
+  void UpdateProfilePaths() override;
+  std::string ProfileName() const override;
+  bool SaveProfile() override;
+  void SetLightRecord(const profiles::LightInfoRecord& record) override;
+  void SelectKey(int position) override;
+  void SelectFunctionLayerKey(int position) override;
+  void MusicLevels(std::span<const uint8_t> levels) override;
+
+  // --- what was read from the keyboard
+  const KeyboardKeyMaps& KeyMaps() const { return keyMaps_; }
+  const KeyboardSettingsBlock& SettingsBlock() const { return settingsBlock_; }
+  const std::vector<uint8_t>& StandardKeyTable() const { return standardTable_; }
+  int OnboardProfile() const { return onboardProfile_; }
+  // The selections the keyboard reports when its own keys switch them.
+  int OnboardSelection() const { return onboardSelection_.load(); }
+  int SecondSelection() const { return secondSelection_.load(); }
+  const profiles::LightNameLists& LightNames() const { return lightNames_; }
+
+  // --- the profile
+  profiles::CKeyboardProfiledata& Profile() { return profile_; }
+  const std::vector<profiles::KeyListEntry>& CurrentKeyList() const { return keyList_; }
+  const std::vector<profiles::KeyListEntry>& FunctionKeyList() const { return functionKeyList_; }
+  void SetCurrentKeyList(std::vector<profiles::KeyListEntry> keys) { keyList_ = std::move(keys); }
+  profiles::KeyboardSystemStages GetSystemStages() const { return systemStages_; }
+  // Keeps them, in the profile too, and saves the profile.
+  void SetSystemStages(const profiles::KeyboardSystemStages& stages);
+
+  // --- custom colour pages (effect 20): the LED colours of the page
+  // "CustomGroup" of the keyboard, read into the LED records and the
+  // profile, or written from the LED records.
+  int ReadCustomColourPage();
+  int WriteCustomColourPage();
+
+  // --- a key the keyboard reports (device key index), for the reactive
+  // effects; the held state by key position.
+  virtual void KeyEvent(int deviceKey, KeyEventKind kind);
+  bool IsKeyHeld(int position) const;
+
+  // --- the options on the page (found on first use)
+  // n outside 0-3 selects 0.
+  void SelectPollingRateOption(int n);
+  int SelectedPollingRateOption();
+  bool GetFlagOption(const char* name);
+  void SetFlagOption(const char* name, bool on);
+  int GetRepeatRate();
+  void SetRepeatRate(int value);
+  // Selects the repeat-delay option n and shows the delay.
+  void SelectRepeatDelayOption(int n);
+  void ClearRepeatInput();
+  // The repeat-delay label's text for choice n: the localised
+  // "Repeat_Delay_Time" then n x 250 + 250 and "ms".
+  std::string RepeatDelayText(int n);
+
+ protected:
+  void LightThreadPass() override;
+  void OnNotification(NotificationInterface which, const hid::HidData& firstItem) override;
+  std::string LightThreadExitLine() const override { return "KB灯光线程设定退出"; }
+  std::string SyncThreadExitLine(NotificationInterface) const override { return "MS 设备同步线程设定退出"; }
+
+ private:
+  // Reads the on-board profile number and its block, translates it and
+  // stores it in the profile. The first failing result stops it.
+  int ReadState();
+  // Starts an effect: its state is reset; effect 20 reads or shows the
+  // custom colours.
+  void StartEffect(bool fromDevice);
+  // The key table the device gets for a key list: from `base`, each sent
+  // position's assignment at its device key, macro references renumbered
+  // in `order`.
+  std::vector<uint8_t> DownloadTable(const std::vector<uint8_t>& base, const std::vector<profiles::KeyListEntry>& keys,
+                                     std::vector<int>& order) const;
+  int SendKeyTable(const std::vector<uint8_t>& table, bool functionLayer);
+  std::vector<int> UsedMacros() const;
+  std::optional<std::filesystem::path> KeyMapFile() const;
+  void KeepKeyMaps(const std::vector<uint8_t>& keyBytes);
+  void PostToWindow(MessageId message, WParam wParam, LParam lParam) const;
+  template <typename T>
+  T* PageControl(const std::string& name);
+  profiles::LightInfoRecord ThreadRecord() const;
+
+  profiles::CKeyboardProfiledata profile_;
+  KeyboardSettingsBlock settingsBlock_{};
+  int onboardProfile_ = 0;
+  std::vector<uint8_t> standardTable_;
+  std::vector<uint8_t> keyByteTable_;
+  std::vector<uint8_t> functionTable_;
+  KeyboardKeyMaps keyMaps_;
+  // Device keys learnt while every key still carried its factory assignment.
+  std::optional<KeyboardKeyMaps> knownKeyMaps_;
+  std::vector<profiles::KeyListEntry> keyList_;
+  std::vector<profiles::KeyListEntry> functionKeyList_;
+  profiles::KeyboardSystemStages systemStages_;
+  profiles::LightNameLists lightNames_;
+  Json::Value macroNames_;
+  std::atomic<bool> profileSyncRequested_{false};
+  std::atomic<int> onboardSelection_{0};
+  std::atomic<int> secondSelection_{0};
+  std::atomic<uint32_t> countedEvents_{0};
+  std::array<std::atomic<uint8_t>, kKeyboardKeyPositions> held_{};
+  // The device key -> key position map the synchronisation threads read.
+  std::array<std::atomic<uint8_t>, 256> positionOfKey_{};
+  std::array<int32_t, 6> musicLevels_{};
+
+  // The light thread's copy of the light record and its frame clock.
+  mutable std::mutex threadRecordMutex_;
+  profiles::LightInfoRecord threadRecord_;
+  uint64_t lastTick_ = 0;
+  uint32_t tickCounter_ = 0;
+  bool effectStarted_ = false;
+  int currentEffect_ = -1;
+};
+
+}  // namespace halvorn::devices

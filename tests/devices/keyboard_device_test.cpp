@@ -1,0 +1,288 @@
+// The keyboard's device object against the simulated keyboard, by cable
+// and through its receiver: attach and the key maps, the settings block,
+// the key-table downloads with their macro numbering, failures midway, and
+// what the keyboard reports on its notification interface.
+#include "devices/quenlo_keyboard_device.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+#include "devices/device_messages.h"
+#include "platform/message_queue.h"
+#include "profiles/json_file.h"
+#include "profiles/macro_store.h"
+#include "profiles/product.h"
+#include "sim/peripheral_device.h"
+#include "sim/simulation.h"
+#include "support/sim_interfaces.h"
+#include "support/temp_dir.h"
+
+namespace halvorn::devices {
+namespace {
+
+using namespace std::chrono_literals;
+using profiles::KeyListEntry;
+
+constexpr sim::DeviceId kKeyboardId = 1;
+constexpr uint16_t kPositionA = 64;  // "A"
+constexpr uint16_t kPositionS = 65;  // "S"
+
+template <typename Condition>
+bool WaitFor(Condition condition, std::chrono::milliseconds limit = 2000ms) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    MessageQueue::Main().ProcessPending();
+    std::this_thread::sleep_for(1ms);
+  }
+  return true;
+}
+
+struct Posted {
+  MessageId message;
+  WParam wParam;
+  LParam lParam;
+};
+
+// A keyboard plugged in by cable and by receiver; the device object talks to
+// it by one of them. Its data folder is a temporary XDG_DATA_HOME.
+class Keyboard : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override {
+    setenv("XDG_DATA_HOME", home_.Path().c_str(), 1);
+    std::string error;
+    bus_ = sim::InstallSimulation("keyboard,keyboard-receiver", &error);
+    ASSERT_NE(bus_, nullptr) << error;
+    hid::SetActiveHidBackend(nullptr);
+    window_ = MessageQueue::Main().CreateWindow([this](MessageId message, WParam wParam, LParam lParam) {
+      std::lock_guard lock(mutex_);
+      posted_.push_back({message, wParam, lParam});
+      return LParam{0};
+    });
+    device_ = MakeDevice();
+  }
+  void TearDown() override {
+    device_.reset();
+    MessageQueue::Main().DestroyWindow(window_);
+    unsetenv("XDG_DATA_HOME");
+  }
+
+  bool ByReceiver() const { return GetParam(); }
+  std::unique_ptr<CQuenloKeyboardDevice> MakeDevice() {
+    auto device = std::make_unique<CQuenloKeyboardDevice>(bus_);
+    device->SetFolderName("keyboard");
+    device->SetMainWindow(window_);
+    device->SetModelIndex(1);
+    device->SetKeyCount(static_cast<int>(kKeyboardKeyPositions));
+    device->SetLedCount(static_cast<int>(kKeyboardKeyPositions));
+    CommandChannel& channel = device->Channel();
+    hid::HidDevice& port = ByReceiver() ? channel.ReceiverInterface() : channel.CableInterface();
+    EXPECT_TRUE(port.Open(test::SimInterfacePath(bus_, kCommandInterface,
+                                                 ByReceiver() ? kKeyboardByReceiver : kKeyboardByCable),
+                          true, true, true, false));
+    channel.SetTransportMode(ByReceiver() ? kTransportReceiver : kTransportCable);
+    channel.SetOpen(true);
+    return device;
+  }
+  sim::Firmware& Firmware() const { return sim::FindPeripheral(*bus_, kKeyboardId)->Device(); }
+  std::vector<uint8_t> Settings(int profile) const {
+    const auto settings = Firmware().Memory().settings;
+    return {settings.begin() + profile * 33, settings.begin() + profile * 33 + 33};
+  }
+  std::vector<Posted> PostedMessages() {
+    std::lock_guard lock(mutex_);
+    return posted_;
+  }
+  std::filesystem::path DeviceFolder() const { return home_.Path() / profiles::kProductTitle / "keyboard"; }
+  // "macro.config" with `count` macros.
+  void WriteMacroList(int count) {
+    Json::Value index;
+    for (int i = 0; i < count; ++i) {
+      index["MacroInfo"][Json::ArrayIndex(i)]["MacroName"] = "macro " + std::to_string(i);
+      index["MacroInfo"][Json::ArrayIndex(i)]["Guid"] = "m" + std::to_string(i);
+    }
+    ASSERT_TRUE(profiles::WriteJsonFile(DeviceFolder() / profiles::kMacroIndexFile, index));
+  }
+  static KeyListEntry Key(uint16_t position, KeyAssignment now) {
+    const KeyAssignment factory = kKeyLayoutTable[position];
+    return {position, now.type, now.code1, now.code2, position, factory.type, factory.code1, factory.code2};
+  }
+  std::array<uint8_t, 3> DeviceEntry(uint16_t position) {
+    const uint8_t d = device_->KeyMaps().deviceKey[position];
+    const auto table = Firmware().Memory().keyTable;
+    return {table[3u * d], table[3u * d + 1], table[3u * d + 2]};
+  }
+
+  test::TempDir home_;
+  std::shared_ptr<sim::SimulatedHidBus> bus_;
+  WindowHandle window_ = 0;
+  std::mutex mutex_;
+  std::vector<Posted> posted_;
+  std::unique_ptr<CQuenloKeyboardDevice> device_;
+};
+
+TEST_P(Keyboard, AttachMapsEveryKeyAndTellsTheWindowTheLink) {
+  ASSERT_EQ(device_->Attach(), kResultSuccess);
+  const KeyboardKeyMaps& maps = device_->KeyMaps();
+  EXPECT_TRUE(maps.Complete());
+  struct Case {
+    uint16_t position;
+    uint8_t key, led;
+  };
+  // The keyboard numbers only keys with an LED: the holes shift later LEDs.
+  for (const Case& c : {Case{0, 0, 0}, Case{17, 17, 17}, Case{21, 21, 18}, Case{kPositionA, 64, 61},
+                        Case{105, 105, 101}, Case{125, 125, 121}, Case{18, 18, kNoKeyIndex}, Case{104, 18, kNoKeyIndex},
+                        Case{150, 18, kNoKeyIndex}}) {
+    EXPECT_EQ(maps.deviceKey[c.position], c.key) << c.position;
+    EXPECT_EQ(maps.led[c.position], c.led) << c.position;
+  }
+  // The first attach marks the link as known and tells the window.
+  EXPECT_EQ(Firmware().Memory().information[7], 1);
+  ASSERT_TRUE(WaitFor([&] { return !PostedMessages().empty(); }));
+  EXPECT_EQ(PostedMessages().back().message, kUwmNoDeviceRefresh);
+  EXPECT_EQ(PostedMessages().back().wParam, 1u);
+  // The profile the page works on exists now, started from the defaults.
+  EXPECT_TRUE(std::filesystem::exists(DeviceFolder() / "ProfileList.ini"));
+  EXPECT_FALSE(device_->CurrentKeyList().empty());
+  EXPECT_TRUE(device_->LightThreadRunning());
+}
+
+TEST_P(Keyboard, SettingsBlockGoesToTheCurrentOnboardProfileAndReadsBack) {
+  ASSERT_EQ(device_->Attach(), kResultSuccess);
+  const std::vector<int32_t>& modes = device_->LightNames().effectValues;
+  ASSERT_GT(modes.size(), 30u);
+  profiles::LightInfoRecord light = device_->GetLightRecord();
+  light.selectItem = 5;
+  light.speed = 4;
+  light.light = 3;
+  light.red = 0x12;
+  device_->SetLightRecord(light);
+  ASSERT_EQ(device_->SettingsDownload(0), kResultSuccess);
+  std::vector<uint8_t> block = Settings(0);
+  EXPECT_EQ(block[1], modes[5]);
+  EXPECT_EQ(block[2], 3);
+  EXPECT_EQ(block[3], 0);  // speed 4, counted the other way
+  EXPECT_EQ(block[6], 0x12);
+
+  // Effects the program streams are 0xFE on the keyboard; reading 0xFE
+  // keeps the effect the program has.
+  light.selectItem = 29;
+  device_->SetLightRecord(light);
+  ASSERT_EQ(device_->SettingsDownload(0), kResultSuccess);
+  EXPECT_EQ(Settings(0)[1], kHostDrawnEffectCode);
+  ASSERT_EQ(device_->Reread(), kResultSuccess);
+  EXPECT_EQ(device_->GetLightRecord().selectItem, 29);
+
+  // The keyboard's own speed 4 reads as 0; a brightness past the scale is clamped.
+  KeyboardSettingsBlock raw{};
+  std::copy(block.begin(), block.end(), raw.begin());
+  raw[3] = 4;
+  raw[2] = 9;
+  profiles::LightInfoRecord read;
+  profiles::KeyboardSystemStages system;
+  DecodeKeyboardSettings(raw, modes, read, system);
+  EXPECT_EQ(read.speed, 0);
+  EXPECT_EQ(read.light, kMaxKeyboardBrightness);
+}
+
+TEST_P(Keyboard, ButtonDownloadNumbersMacrosByFirstUseAndSendsOnlyRealKeys) {
+  ASSERT_EQ(device_->Attach(), kResultSuccess);
+  WriteMacroList(6);
+  const KeyAssignment macro5{0x70, 5, 0}, macro2{0x70, 2, 0}, macro9{0x70, 9, 0}, keyB{0x20, 0, 0x05};
+  std::vector<KeyListEntry> keys = {Key(kPositionA, macro5), Key(kPositionS, macro2), Key(66, macro9),
+                                    Key(130, keyB)};
+  ASSERT_EQ(device_->ButtonDownload(keys), kResultSuccess);
+  EXPECT_EQ(DeviceEntry(kPositionA), (std::array<uint8_t, 3>{0x70, 0, 0}));
+  EXPECT_EQ(DeviceEntry(kPositionS), (std::array<uint8_t, 3>{0x70, 1, 0}));
+  // A macro the list does not have: the key's own assignment.
+  const KeyAssignment d = kKeyLayoutTable[66];
+  EXPECT_EQ(DeviceEntry(66), (std::array<uint8_t, 3>{d.type, d.code1, d.code2}));
+  // Nothing reaches keys past the 126 sent positions (130 maps to a hole).
+  EXPECT_EQ(Firmware().Memory().keyTable[3u * 18 + 2], 0);
+  EXPECT_EQ(Firmware().Counters().transfersBegun, Firmware().Counters().transfersEnded);
+}
+
+TEST_P(Keyboard, RemappedKeysKeepTheirPlaceWhenTheKeyboardIsAttachedAgain) {
+  ASSERT_EQ(device_->Attach(), kResultSuccess);
+  const KeyAssignment keyB{0x20, 0, 0x05};
+  ASSERT_EQ(device_->ButtonDownload({Key(kPositionA, keyB)}), kResultSuccess);
+  // "A" is gone from the keyboard; B is on it twice.
+  const KeyboardKeyMaps before = device_->KeyMaps();
+  ASSERT_EQ(device_->Attach(), kResultSuccess);
+  EXPECT_EQ(device_->KeyMaps(), before);
+  // So does a device object of a later run, from what the first one learnt.
+  device_ = MakeDevice();
+  ASSERT_EQ(device_->Attach(), kResultSuccess);
+  EXPECT_EQ(device_->KeyMaps().deviceKey, before.deviceKey);
+  EXPECT_EQ(device_->KeyMaps().deviceKey[kPositionA], 64);
+}
+
+TEST_P(Keyboard, FailureMidwayIsReportedAndTheTransferStillEnds) {
+  ASSERT_EQ(device_->Attach(), kResultSuccess);
+  const std::vector<uint8_t> before = Settings(0);
+  sim::FirmwareFaults faults;
+  faults.failReport = 2;  // the write after the transfer began
+  Firmware().SetFaults(faults);
+  profiles::LightInfoRecord light = device_->GetLightRecord();
+  light.light = 1;
+  device_->SetLightRecord(light);
+  EXPECT_NE(device_->SettingsDownload(0), kResultSuccess);
+  EXPECT_EQ(Settings(0), before);
+  EXPECT_FALSE(Firmware().Counters().transferOpen);
+
+  faults = {};
+  faults.failReport = 4;  // the second chunk of the table: after the block read and the transfer's start
+  Firmware().SetFaults(faults);
+  EXPECT_NE(device_->ButtonDownload({Key(kPositionA, {0x20, 0, 0x05})}), kResultSuccess);
+  EXPECT_FALSE(Firmware().Counters().transferOpen);
+}
+
+TEST_P(Keyboard, NotificationsAskForARereadAndFollowKeysAndProfiles) {
+  ASSERT_EQ(device_->Attach(), kResultSuccess);
+  const NotificationInterface which = ByReceiver() ? NotificationInterface::Receiver : NotificationInterface::Cable;
+  device_->AttachSecondaryInterface(ByReceiver() ? kKeyboardByReceiver : kKeyboardByCable,
+                                    test::SimInterfacePath(bus_, kNotificationInterface,
+                                                           ByReceiver() ? kKeyboardByReceiver : kKeyboardByCable));
+  ASSERT_TRUE(device_->SyncThreadRunning(which));
+  sim::Firmware& firmware = Firmware();
+  if (ByReceiver()) bus_->Unplug(kKeyboardId);  // reports now come through the receiver
+  ASSERT_TRUE(WaitFor([&] {
+    return device_->NotificationChannel().CableInterface().IsReading() ||
+           device_->NotificationChannel().ReceiverInterface().IsReading();
+  }));
+
+  ASSERT_TRUE(firmware.Notify(kSyncRequest));
+  ASSERT_TRUE(WaitFor([&] {
+    for (const Posted& p : PostedMessages()) {
+      if (p.message == kUwmEntryTimer) return true;
+    }
+    return false;
+  }));
+  const Posted timer = [&] {
+    for (const Posted& p : PostedMessages()) {
+      if (p.message == kUwmEntryTimer) return p;
+    }
+    return Posted{};
+  }();
+  EXPECT_EQ(timer.wParam, 1u);
+  EXPECT_EQ(timer.lParam, static_cast<LParam>((kEntryRereadTimer << 16) | kRereadDelayMs));
+
+  ASSERT_TRUE(firmware.Notify(kKeyPressBase + kPositionA));
+  EXPECT_TRUE(WaitFor([&] { return device_->IsKeyHeld(kPositionA); }));
+  ASSERT_TRUE(firmware.Notify(kKeyReleaseBase + kPositionA));
+  EXPECT_TRUE(WaitFor([&] { return !device_->IsKeyHeld(kPositionA); }));
+  ASSERT_TRUE(firmware.Notify(0x1013));
+  EXPECT_TRUE(WaitFor([&] { return device_->OnboardSelection() == 3; }));
+  device_->DetachSecondaryInterface(ByReceiver() ? kKeyboardByReceiver : kKeyboardByCable);
+  EXPECT_FALSE(device_->SyncThreadRunning(which));
+}
+
+INSTANTIATE_TEST_SUITE_P(Transport, Keyboard, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Receiver" : "Cable"; });
+
+}  // namespace
+}  // namespace halvorn::devices
