@@ -102,7 +102,7 @@ void CQuenloKeyboardDevice::PostToWindow(MessageId message, WParam wParam, LPara
 // --- profile ------------------------------------------------------------------
 
 void CQuenloKeyboardDevice::UpdateProfilePaths() {
-  profile_.SetDeviceIndex(kLightTable);
+  profile_.SetDeviceIndex(0);
   profile_.SetDefaultProfilePath(DefaultProfilePath());
   const auto folder = DataFolderPath();
   if (!folder) return;

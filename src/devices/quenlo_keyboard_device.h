@@ -62,7 +62,10 @@ class CQuenloKeyboardDevice : public CQuenloUSBDevice {
   int FunctionLayerDownloadCurrent() override;
   int FunctionLayerDownload(const std::vector<profiles::KeyListEntry>& keys) override;
   int MacroDownload() override;
-  int SettingsDownload(int profileNumber) override { return SettingsDownload(profileNumber, 0); }
+  // The pages ask for on-board profile 0; the keyboard writes the profile
+  // its settings were read from (and keeps that block's byte 0), so that
+  // what the page shows and what it changes are one profile.
+  int SettingsDownload(int /*pageProfile*/) override { return SettingsDownload(onboardProfile_, settingsBlock_[0]); }
   // Writes on-board profile p's block, byte 0 = byte0. The first failing
   // result, else kResultSuccess.
   int SettingsDownload(int profileNumber, uint8_t byte0);

@@ -189,6 +189,46 @@ TEST_P(Keyboard, SettingsBlockGoesToTheCurrentOnboardProfileAndReadsBack) {
   EXPECT_EQ(read.light, kMaxKeyboardBrightness);
 }
 
+TEST_P(Keyboard, PageChangesGoToTheOnboardProfileTheSettingsCameFrom) {
+  ASSERT_TRUE(Firmware().SwitchOnboardProfile(2));
+  ASSERT_EQ(device_->Attach(), kResultSuccess);
+  EXPECT_EQ(device_->OnboardProfile(), 2);
+  const std::vector<uint8_t> profile0 = Settings(0);
+  profiles::LightInfoRecord light = device_->GetLightRecord();
+  light.light = 1;
+  device_->SetLightRecord(light);
+  ASSERT_EQ(device_->SettingsDownload(0), kResultSuccess);  // what the page asks for
+  EXPECT_EQ(Settings(2)[2], 1);
+  EXPECT_EQ(Settings(0), profile0);  // the current profile stays 2
+}
+
+TEST_P(Keyboard, BadKeyboardLeavesTheProfileAsItWas) {
+  ASSERT_EQ(device_->Attach(), kResultSuccess);
+  ASSERT_TRUE(device_->SaveProfile());
+  const auto profileFile = device_->Profile().GetProfilePath();
+  const std::string before = profiles::StyledJsonText(profiles::ReadJsonFile(profileFile));
+  const KeyboardKeyMaps maps = device_->KeyMaps();
+
+  // 255 keys: more than a key table holds.
+  DeviceInformation information = device_->Information();
+  information.bytes[5] = 255;
+  ASSERT_EQ(WriteDeviceInformation(device_->Channel(), information), kResultSuccess);
+  EXPECT_EQ(device_->Attach(), kResultTooManyKeys);
+  EXPECT_EQ(device_->KeyMaps(), maps);
+  EXPECT_FALSE(Firmware().Counters().transferOpen);
+
+  // A keyboard that fails midway through its key table.
+  information.bytes[5] = 126;
+  ASSERT_EQ(WriteDeviceInformation(device_->Channel(), information), kResultSuccess);
+  sim::FirmwareFaults faults;
+  faults.failReport = 4;  // the key table's second chunk
+  Firmware().SetFaults(faults);
+  EXPECT_NE(device_->Attach(), kResultSuccess);
+  EXPECT_EQ(device_->KeyMaps(), maps);
+  EXPECT_FALSE(Firmware().Counters().transferOpen);
+  EXPECT_EQ(profiles::StyledJsonText(profiles::ReadJsonFile(profileFile)), before);
+}
+
 TEST_P(Keyboard, ButtonDownloadNumbersMacrosByFirstUseAndSendsOnlyRealKeys) {
   ASSERT_EQ(device_->Attach(), kResultSuccess);
   WriteMacroList(6);
