@@ -4,6 +4,7 @@
 // window's workers use while four devices sit idle.
 //
 //   bench_hotplug [cycles] [idle seconds]
+#include <stdlib.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -80,6 +81,7 @@ int main(int argc, char** argv) {
   bus->Unplug(keyboardId);
 
   test::TempDir folder;
+  setenv("XDG_DATA_HOME", folder.Path().c_str(), 1);  // the devices' profiles go here
   app::CMainWnd window({folder.Path(), folder.Path() / "defaults", folder.Path() / "registry"});
   if (!window.Create(0, profiles::kProductTitle)) return 1;
   window.ShowWindow(true);

@@ -268,6 +268,31 @@ void CQuenloKeyboardDevice::LightThreadPass() {
   Lighting().ApplyPerLedEffects();
 }
 
+void CQuenloKeyboardDevice::PaintPreview() {
+  if (!HasLightingControl()) return;
+  const bool lightingPanel = FunctionPanelType() == kStandardLayerType;
+  std::array<uint8_t, kColourPageSize> frame{};
+  for (size_t i = 0; i < kKeyboardKeyPositions; ++i) {
+    const uint32_t record = GetLedColour(static_cast<int>(i));
+    if (CDeviceKeyButtonUI* button = LedButton(static_cast<int>(i))) {
+      const bool shown = button->IsVisible() && lightingPanel;
+      button->SetLight(shown ? ButtonColour(record) : 0, shown ? RecordLevel(record) : 0, true);
+    }
+    const uint8_t q = keyMaps_.led[i];
+    // LED positions outside the frame are ignored.
+    if (q == kNoKeyIndex || 3u * q + 2 >= frame.size()) continue;
+    const uint8_t level = RecordLevel(record);
+    frame[3u * q] = ScaleLevel(RecordRed(record), level);
+    frame[3u * q + 1] = ScaleLevel(RecordGreen(record), level);
+    frame[3u * q + 2] = ScaleLevel(RecordBlue(record), level);
+  }
+  const int effect = GetLightRecord().selectItem;
+  if ((effect != 29 && effect != 30) || !Channel().IsOpen()) return;
+  const uint32_t length = std::min<uint32_t>(3u * Information().KeyPositions(), 3u * kMaxLedPositions);
+  if (length == 0) return;
+  if (StreamKeyColours(Channel(), frame.data(), length) != kResultSuccess) AbortableWait(kFailedFrameWaitMs);
+}
+
 void CQuenloKeyboardDevice::MusicLevels(std::span<const uint8_t> levels) {
   const size_t count = std::min(levels.size(), musicLevels_.size());
   for (size_t i = 0; i < count; ++i) musicLevels_[i] = levels[i];

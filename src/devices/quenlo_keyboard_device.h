@@ -48,6 +48,10 @@ class CQuenloKeyboardDevice : public CQuenloUSBDevice {
   // --- the device's operations
   void Initialize() override;
   void LoadLightSettings() override;
+  // Shows the records (by key position) on the key buttons while the
+  // lighting panel is up, and streams them in the keyboard's LED order for
+  // the effects the program draws itself.
+  void PaintPreview() override;
   int Attach() override;
   int Reread() override;
   void PowerRefresh() override;

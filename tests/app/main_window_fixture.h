@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <chrono>
 #include <memory>
 #include <string_view>
@@ -50,6 +52,8 @@ class MainWindowTest : public ::testing::Test {
   }
 
   void SetUp() override {
+    // The devices keep their profiles in the test's own folder.
+    setenv("XDG_DATA_HOME", folder_.Path().c_str(), 1);
     dui::CResourceManager& resources = dui::CResourceManager::GetInstance();
     resources.SetResourcePath(SKIN_DIR);
     ASSERT_TRUE(resources.LoadResource());
@@ -62,6 +66,7 @@ class MainWindowTest : public ::testing::Test {
     if (window_ && window_->GetHWND()) window_->Close();
     window_.reset();
     hid::SetActiveHidBackend(nullptr);
+    unsetenv("XDG_DATA_HOME");
   }
 
   // Plugs the named devices and opens the window.

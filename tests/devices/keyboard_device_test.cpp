@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "devices/device_messages.h"
+#include "devices/led_record.h"
 #include "platform/message_queue.h"
 #include "profiles/json_file.h"
 #include "profiles/macro_store.h"
@@ -200,6 +201,23 @@ TEST_P(Keyboard, PageChangesGoToTheOnboardProfileTheSettingsCameFrom) {
   ASSERT_EQ(device_->SettingsDownload(0), kResultSuccess);  // what the page asks for
   EXPECT_EQ(Settings(2)[2], 1);
   EXPECT_EQ(Settings(0), profile0);  // the current profile stays 2
+}
+
+TEST_P(Keyboard, StreamedEffectsSendTheRecordsInTheKeyboardsLedOrder) {
+  ASSERT_EQ(device_->Attach(), kResultSuccess);
+  profiles::LightInfoRecord light = device_->GetLightRecord();
+  light.selectItem = 29;
+  device_->SetLightRecord(light);
+  device_->StopThreads();  // the records stay as set
+  device_->SetLedColour(21, LedRecord(0xFF, 0x80, 0x00, 0xFF));  // "`", LED 18
+  const uint32_t frames = Firmware().Counters().frames;
+  device_->PaintPreview();
+  ASSERT_EQ(Firmware().Counters().frames, frames + 1);
+  const std::vector<uint8_t> frame = Firmware().LastFrame();
+  ASSERT_EQ(frame.size(), 3u * 126);
+  EXPECT_EQ(frame[3 * 18], 0xFE);
+  EXPECT_EQ(frame[3 * 18 + 1], 0x7F);
+  EXPECT_EQ(frame[3 * 21], 0);  // LED 21 belongs to another key
 }
 
 TEST_P(Keyboard, BadKeyboardLeavesTheProfileAsItWas) {
