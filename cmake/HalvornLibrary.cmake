@@ -15,3 +15,10 @@ function(halvorn_library name)
     target_link_libraries(${name} INTERFACE ${ARG_DEPS})
   endif()
 endfunction()
+
+# Copies DefaultData/ beside a program that reads the shipped defaults from
+# its own folder, as the installed program does.
+function(halvorn_copy_default_data target)
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E copy_directory ${PROJECT_SOURCE_DIR}/DefaultData $<TARGET_FILE_DIR:${target}>/DefaultData)
+endfunction()
