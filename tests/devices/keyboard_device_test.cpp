@@ -220,6 +220,31 @@ TEST_P(Keyboard, StreamedEffectsSendTheRecordsInTheKeyboardsLedOrder) {
   EXPECT_EQ(frame[3 * 21], 0);  // LED 21 belongs to another key
 }
 
+TEST_P(Keyboard, CustomColoursGoToTheirPageInLedOrderAndComeBack) {
+  ASSERT_EQ(device_->Attach(), kResultSuccess);
+  device_->StopThreads();
+  std::vector<profiles::CustomColor> colours(kKeyboardKeyPositions, 0);
+  colours[21] = 0x3322EE;  // red EE, green 22, blue 33
+  device_->Profile().SetCustomLightColors(colours, 1);
+  profiles::LightInfoRecord light = device_->GetLightRecord();
+  light.selectItem = 20;
+  light.customGroup = 1;
+  device_->SetLightRecord(light);
+  device_->LoadLightSettings();
+  const auto pages = Firmware().Memory().colourPages;
+  EXPECT_EQ(pages[512 + 3 * 18], 0xEE);
+  EXPECT_EQ(pages[512 + 3 * 18 + 1], 0x22);
+  EXPECT_EQ(pages[512 + 3 * 18 + 2], 0x33);
+  EXPECT_EQ(pages[512 + 3 * 21], 0);  // LED 21 is another key's
+
+  // Read back from a page the keyboard never had written: erased, white.
+  light.customGroup = 2;
+  device_->SetLightRecord(light);
+  ASSERT_EQ(device_->ReadCustomColourPage(), kResultSuccess);
+  EXPECT_EQ(device_->GetLedColour(21), LedRecord(0xFF, 0xFF, 0xFF, 0xFF));
+  EXPECT_EQ(device_->Profile().GetCustomLightColors(2, 22)[21], 0xFFFFFFu);
+}
+
 TEST_P(Keyboard, BadKeyboardLeavesTheProfileAsItWas) {
   ASSERT_EQ(device_->Attach(), kResultSuccess);
   ASSERT_TRUE(device_->SaveProfile());
