@@ -1,6 +1,7 @@
 #include "cli/halvornctl.h"
 
 #include "cli/device_command_lines.h"
+#include "cli/keyboard_commands.h"
 #include "cli/list_command.h"
 #include "platform/debug_output.h"
 
@@ -12,7 +13,7 @@ constexpr const char* kUsage =
     "commands:\n"
     "  list [--all] [--json]   the supported HID interfaces found (--all: every one)\n";
 
-void PrintUsage(std::ostream& stream) { stream << kUsage << kDeviceCommandUsage; }
+void PrintUsage(std::ostream& stream) { stream << kUsage << kDeviceCommandUsage << kKeyboardCommandUsage; }
 
 }  // namespace
 
@@ -49,6 +50,7 @@ int RunHalvornctl(const std::vector<std::string>& arguments, std::ostream& out, 
     return ListInterfaces(options, out, err);
   }
   if (int status = RunDeviceCommand(words, kind, out, err); status >= 0) return status;
+  if (int status = RunKeyboardCommand(words, kind, out, err); status >= 0) return status;
   err << "halvornctl: unknown command " << words[0] << "\n";
   PrintUsage(err);
   return 2;
