@@ -1,0 +1,59 @@
+// The keyboard's page for its tests: the skin, and the page built and set up
+// the way the device registry does it.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "app/device_models.h"
+#include "app/main_window.h"
+#include "app/program_controls.h"
+#include "devices/keyboard_key_layout.h"
+#include "devices/quenlo_usb_device.h"
+#include "transport/supported_interfaces.h"
+#include "ui/dialog_builder.h"
+#include "ui/paint_manager.h"
+#include "ui/resource_manager.h"
+
+namespace halvorn::devices::test {
+
+inline constexpr size_t kKeyboardModel = 1;
+inline const app::DevicePage& KeyboardPageRow() { return app::kDevicePageTable[kKeyboardModel]; }
+
+// Whether the key layout has a key at the position.
+inline bool CarriesKey(size_t position) {
+  return position < kKeyLayoutTable.size() && kKeyLayoutTable[position] != KeyAssignment{0x20, 0, 0};
+}
+
+// The skin in the folder, in English, with the program's registered classes.
+inline void UseSkin(const char* folder) {
+  dui::CResourceManager& resources = dui::CResourceManager::GetInstance();
+  resources.SetResourcePath(folder);
+  ASSERT_TRUE(resources.LoadResource());
+  resources.SetLanguage("lang/en.xml");
+  ASSERT_TRUE(resources.LoadLanguage());
+  ASSERT_TRUE(app::RegisterProgramControls());
+}
+
+// The page as the registry builds it: the main window makes the picture's
+// classes, the program's registered classes the rest.
+inline std::unique_ptr<dui::CControlUI> BuildKeyboardPage(app::CMainWnd& mainWindow, dui::CPaintManagerUI& manager) {
+  dui::CDialogBuilder builder;
+  std::unique_ptr<dui::CControlUI> page(builder.Create(KeyboardPageRow().layout, &mainWindow, &manager));
+  EXPECT_NE(page, nullptr) << builder.GetLastError();
+  EXPECT_NE(dynamic_cast<CQuenloUSBDevice*>(page.get()), nullptr) << "the page's root is no device";
+  return page;
+}
+
+// Once the page is in its window: what the registry gives a wired keyboard,
+// then the device binds its page.
+inline void InitializeLikeTheRegistry(CQuenloUSBDevice& device) {
+  device.SetPageLayoutName(KeyboardPageRow().layout);
+  device.SetKeyCount(KeyboardPageRow().keyCount);
+  device.SetLedCount(KeyboardPageRow().secondKeyListSize);
+  device.SetTypeCode(kKeyboardByCable);
+  device.Initialize();
+}
+
+}  // namespace halvorn::devices::test
