@@ -23,12 +23,28 @@ bool ParseHexColour(std::string_view value, dui::DuiColour& out) {
 
 }  // namespace
 
+// How much of the keycap the light covers at full level: the cap's own
+// colour shows through, as on a lit keyboard.
+constexpr int kGlowOpacity = 200;
+// Legends go dark above this perceived brightness (0-255) of the lit cap.
+constexpr int kBrightCap = 150;
+constexpr dui::DuiColour kDarkLegend = 0xFF12141A;
+
+int GlowAlpha(int level) { return std::clamp(level, 0, 255) * kGlowOpacity / 255; }
+
 dui::DuiColour LightTint(uint32_t colour, int level) {
   const uint32_t red = colour & 0xFF;
   const uint32_t green = (colour >> 8) & 0xFF;
   const uint32_t blue = (colour >> 16) & 0xFF;
-  const uint32_t alpha = static_cast<uint32_t>(std::clamp(level, 0, 255));
+  const uint32_t alpha = static_cast<uint32_t>(GlowAlpha(level));
   return alpha << 24 | red << 16 | green << 8 | blue;
+}
+
+// Perceived brightness of the light as it shows on the cap.
+int LitBrightness(uint32_t colour, int level) {
+  const int luma = (299 * static_cast<int>(colour & 0xFF) + 587 * static_cast<int>((colour >> 8) & 0xFF) +
+                    114 * static_cast<int>((colour >> 16) & 0xFF)) / 1000;
+  return luma * GlowAlpha(level) / 255;
 }
 
 void CDeviceKeyButtonUI::SetLightImage(std::string image) {
@@ -94,10 +110,18 @@ void CDeviceKeyButtonUI::PaintStatusImage(dui::IPainter& painter) {
   if (lightShown_ && !lightImage_.empty()) {
     // The image gives the light its shape; the tint at the light's level
     // gives it its colour and brightness.
-    if (painter.DrawImage(pos_, lightImage_)) painter.FillRect(pos_, LightTint(lightColour_, lightLevel_));
+    if (painter.DrawImage(pos_, lightImage_)) {
+      const dui::CDuiSize round = painter.GetDPI().Scale(GetBorderRound());
+      painter.FillRect(pos_, LightTint(lightColour_, lightLevel_), round);
+    }
   }
   if (keyUnsetMark_ && !keyUnsetImage_.empty()) painter.DrawImage(pos_, keyUnsetImage_);
   if (keySetMark_ && !keySetImage_.empty()) painter.DrawImage(pos_, keySetImage_);
+}
+
+dui::DuiColour CDeviceKeyButtonUI::CurrentTextColor() const {
+  if (lightShown_ && !lightImage_.empty() && LitBrightness(lightColour_, lightLevel_) > kBrightCap) return kDarkLegend;
+  return CButtonUI::CurrentTextColor();
 }
 
 void CDeviceKeyButtonUI::DoEvent(dui::TEventUI& event) {

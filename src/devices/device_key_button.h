@@ -47,6 +47,12 @@ class CDeviceKeyButtonUI : public dui::CButtonUI {
 
   bool SetAttribute(std::string_view name, std::string_view value) override;
   void PaintStatusImage(dui::IPainter& painter) override;
+
+ protected:
+  // A legend on a brightly lit key is drawn dark, so that it stays legible.
+  dui::DuiColour CurrentTextColor() const override;
+
+ public:
   void DoEvent(dui::TEventUI& event) override;
 
  private:

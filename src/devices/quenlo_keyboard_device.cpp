@@ -258,8 +258,14 @@ void CQuenloKeyboardDevice::LightThreadPass() {
         // Custom colours and the streamed effects keep what their records hold.
         case kCustomColourEffect: case 29: case 30: break;
         // The keyboard's own wave, ripple and reactive frames come with its
-        // lighting engine; meanwhile they show the effect's colour.
-        default: lighting.RenderStatic(record); break;
+        // lighting engine; meanwhile they show the effect's colours.
+        default:
+          if (record.multiColor) {
+            lighting.RenderSpectrum(record);
+          } else {
+            lighting.RenderStatic(record);
+          }
+          break;
       }
     }
   } else {

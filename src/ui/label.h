@@ -39,8 +39,9 @@ class CLabelUI : public CControlUI {
 
  protected:
   // The colour for the present state; a label given none reads in the
-  // program's primary (or disabled) text colour.
-  DuiColour CurrentTextColor() const;
+  // program's primary (or disabled) text colour. A control whose own
+  // background changes may choose a colour that reads on it.
+  virtual DuiColour CurrentTextColor() const;
   // The painter's flags for the alignment, ellipsis and word break.
   unsigned TextFlags() const;
   // The control's rectangle less the text padding.

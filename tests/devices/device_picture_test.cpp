@@ -101,14 +101,15 @@ TEST_F(DevicePicture, KeyPaintsLightTintedByColourAndLevelThenUnsetThenSetMark) 
   EXPECT_EQ(dark.IndexOfImage("light.png"), -1);  // not shown yet
   EXPECT_EQ(dark.IndexOfImage("set.png"), -1);
 
-  // Blue at 0x20 green, level 128: ARGB alpha 128, red 0, green 0x20, blue 0xFF.
+  // Blue at 0x20 green, level 128: the glow covers 200/255 of the cap at
+  // full level, so ARGB alpha 100, red 0, green 0x20, blue 0xFF.
   key->SetLight(0xFF2000, 128, true);
   key->SetKeySetMark(true);
   key->SetKeyUnsetMark(true);
   dui::test::RecordingPainter lit;
   key->DoPaint(lit, key->GetPos());
   const int light = lit.IndexOfImage("light.png");
-  const int tint = lit.IndexOfFill(0x800020FF);
+  const int tint = lit.IndexOfFill(0x640020FF);
   const int unset = lit.IndexOfImage("unset.png");
   const int set = lit.IndexOfImage("set.png");
   ASSERT_GE(light, 0);

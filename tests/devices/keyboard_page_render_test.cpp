@@ -118,11 +118,15 @@ TEST_P(KeyboardPageLook, KeysShowTheirLightOnTheLightingTabOnlyAndTheirMarks) {
   device_->PaintPreview();
   const QImage lit = Render("lighting");
   ASSERT_EQ(lit.size(), QSize(Px(1000), Px(640)));
-  // Full level covers the cap with the light's colour, from Esc to the keypad.
+  // Full level lights the cap with the light's colour, the cap showing
+  // through a little (200 of 255), from Esc to the keypad.
+  auto blend = [](int light, int cap) { return (light * 200 + cap * 55) / 255; };
   for (const int key : {0, 21, 64, 108, 96, 118, 120}) {
     const uint32_t record = RainbowRecord(key);
-    const QRgb expected = qRgb(record & 0xFF, (record >> 8) & 0xFF, (record >> 16) & 0xFF);
-    EXPECT_EQ(lit.pixel(KeySpot(key)), expected) << "key_" << key;
+    const QRgb pixel = lit.pixel(KeySpot(key));
+    EXPECT_NEAR(qRed(pixel), blend(record & 0xFF, qRed(kKeyCap)), 2) << "key_" << key;
+    EXPECT_NEAR(qGreen(pixel), blend((record >> 8) & 0xFF, qGreen(kKeyCap)), 2) << "key_" << key;
+    EXPECT_NEAR(qBlue(pixel), blend((record >> 16) & 0xFF, qBlue(kKeyCap)), 2) << "key_" << key;
   }
   const dui::CDuiRect lightingTab = Named("deng_Op_tab")->GetPos();
   EXPECT_EQ(lit.pixel((lightingTab.left + lightingTab.right) / 2, lightingTab.bottom - 1), kAccent);
