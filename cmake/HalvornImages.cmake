@@ -31,7 +31,9 @@ function(halvorn_render_images target)
     endif()
     add_custom_command(OUTPUT ${png} ${png144}
       COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
-      COMMAND halvorn_render_images ${svg} ${dir}
+      # In a ThreadSanitizer tree, Qt's own worker threads (not instrumented)
+      # can be reported while the renderer, which starts none, runs.
+      COMMAND ${CMAKE_COMMAND} -E env TSAN_OPTIONS=report_bugs=0 $<TARGET_FILE:halvorn_render_images> ${svg} ${dir}
       DEPENDS ${svg} halvorn_render_images
       COMMENT "Rendering ${name}.svg"
       VERBATIM)

@@ -105,8 +105,11 @@ int main(int argc, char** argv) {
 
   if (!app::RegisterProductTitleMessage()) return 0;
 
-  // A screenshot only looks: it creates no folder, takes no guard, listens
-  // to nobody and leaves a running copy alone.
+  // A screenshot only looks: it creates no folder of the user's, takes no
+  // guard, listens to nobody and leaves a running copy alone; the devices it
+  // shows keep their profiles in a scratch folder.
+  std::optional<app::ScratchDataHome> scratchHome;
+  if (screenshot->Wanted()) scratchHome.emplace();
   const auto dataFolder = screenshot->Wanted() ? std::optional(DataHome() / profiles::kProductTitle)
                                                : profiles::DataFolder(DataHome());
   app::SingleCopy singleCopy;

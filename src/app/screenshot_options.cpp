@@ -1,5 +1,7 @@
 #include "app/screenshot_options.h"
 
+#include <stdlib.h>
+
 #include <charconv>
 #include <string_view>
 
@@ -66,6 +68,20 @@ std::string ScreenshotFileName(size_t index, std::string_view title) {
     name += plain ? c : '_';
   }
   return name + ".png";
+}
+
+ScratchDataHome::ScratchDataHome() {
+  std::error_code error;
+  std::string pattern = (std::filesystem::temp_directory_path(error) / "halvorn-screenshot-XXXXXX").string();
+  if (error || !mkdtemp(pattern.data())) return;
+  folder_ = pattern;
+  setenv("XDG_DATA_HOME", folder_.c_str(), 1);
+}
+
+ScratchDataHome::~ScratchDataHome() {
+  if (folder_.empty()) return;
+  std::error_code error;
+  std::filesystem::remove_all(folder_, error);
 }
 
 }  // namespace halvorn::app

@@ -9,7 +9,7 @@
 
 namespace halvorn::app {
 
-inline constexpr int kDefaultScreenshotDelayMs = 1000;
+inline constexpr int kDefaultScreenshotDelayMs = 2000;
 
 struct ScreenshotOptions {
   // Where the main window's PNG goes; nothing for a normal run.
@@ -22,6 +22,21 @@ struct ScreenshotOptions {
   int afterMs = kDefaultScreenshotDelayMs;
 
   bool Wanted() const { return file || allFolder; }
+};
+
+// For a screenshot run: the devices shown keep their profiles in a fresh
+// folder that goes again with this object, so that the user's own data is
+// neither read nor changed ($XDG_DATA_HOME points there meanwhile).
+class ScratchDataHome {
+ public:
+  ScratchDataHome();
+  ~ScratchDataHome();
+  ScratchDataHome(const ScratchDataHome&) = delete;
+  ScratchDataHome& operator=(const ScratchDataHome&) = delete;
+  bool Ready() const { return !folder_.empty(); }
+
+ private:
+  std::filesystem::path folder_;
 };
 
 // "window-<index>-<title>.png" with everything but letters, digits, '-' and
