@@ -37,7 +37,9 @@ bool CQuenloUSBDevice::StartLightThread() {
   auto state = std::make_shared<ThreadState>();
   std::string exitLine = LightThreadExitLine();
   const bool started = lightThread_.worker.Start([this, state, exitLine](const Event& stop) {
-    RunUntilStopped(stop, [this] { LightThreadPass(); });
+    // A pass says how long the thread may sleep before the next one.
+    uint32_t waitMs = kLightPassMs;
+    while (stop.Wait(waitMs) == WaitResult::TimedOut) waitMs = std::max<uint32_t>(LightThreadPass(), kLightPassMs);
     DebugOutput(exitLine);
     state->left.Set();
   });

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <thread>
 
 #include "devices/device_messages.h"
 #include "devices/device_power.h"
@@ -31,6 +30,11 @@ constexpr int kCustomColourEffect = 20;
 // The keyboard's lists in the lighting-name files (0 is the mouse's).
 constexpr int kLightTable = 1;
 constexpr uint32_t kNoLinkSleepMs = 100;
+// The effects' clock: ticks of 1/64 s (a frame threshold counts these).
+constexpr uint64_t kTicksPerSecond = 64;
+constexpr uint32_t kMsPerTick = 1000 / kTicksPerSecond;
+// At most this many ticks are caught up after a late wake.
+constexpr uint64_t kMaxCatchUpTicks = 8;
 // The function-layer key keeps its own entry in the function layer.
 constexpr size_t kFunctionLayerKey = 110;
 // Key-function panel types that show the function-layer key's two states.
@@ -228,26 +232,42 @@ void CQuenloKeyboardDevice::StartEffect(bool fromDevice) {
   WriteCustomColourPage();
 }
 
-void CQuenloKeyboardDevice::LightThreadPass() {
+uint32_t CQuenloKeyboardDevice::LightThreadPass() {
   CommandChannel& channel = Channel();
-  if (!channel.IsOpen()) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(kNoLinkSleepMs));
-    return;
+  if (!channel.IsOpen()) return kNoLinkSleepMs;
+  // Synchronised lighting draws instead; the clock starts again after it.
+  if (channel.LightPaused()) {
+    clockStarted_ = false;
+    return kMsPerTick;
   }
-  if (channel.LightPaused()) return;
-  const profiles::LightInfoRecord record = ThreadRecord();
+  // Effects count ticks of 1/64 s on the monotonic clock, however often
+  // the thread wakes; a late wake catches up a few ticks.
+  const uint64_t now = TickCount();
+  const uint64_t tick = now * kTicksPerSecond / 1000;
+  if (!clockStarted_) {
+    lastTick_ = tick;
+    clockStarted_ = true;
+  }
+  const uint64_t due = std::min<uint64_t>(tick - lastTick_, kMaxCatchUpTicks);
+  lastTick_ = tick;
+  if (due > 0) {
+    const profiles::LightInfoRecord record = ThreadRecord();
+    for (uint64_t i = 0; i < due; ++i) RunTick(record);
+  }
+  // Asleep until the next tick begins.
+  const uint64_t nextTickMs = ((tick + 1) * 1000 + kTicksPerSecond - 1) / kTicksPerSecond;
+  return static_cast<uint32_t>(std::max<uint64_t>(nextTickMs - now, kLightPassMs));
+}
+
+void CQuenloKeyboardDevice::RunTick(const profiles::LightInfoRecord& record) {
   const int effect = record.selectItem;
+  DeviceLighting& lighting = Lighting();
   if (IsBuiltInEffect(effect)) {
-    // A tick is counted whenever the clock moved by more than a millisecond.
-    const uint64_t now = TickCount();
-    if (now - lastTick_ > 1) {
-      lastTick_ = now;
-      ++tickCounter_;
-    }
+    ++tickCounter_;
     const uint32_t threshold = FrameThreshold(effect, record.speed);
     if (effect == 29 ? tickCounter_ > 1 : tickCounter_ >= threshold) {
       tickCounter_ = 0;
-      DeviceLighting& lighting = Lighting();
+      ++frames_;
       switch (effect) {
         case 4: lighting.RenderSpectrum(record); break;
         case 5: lighting.RenderBreathing(record); break;
@@ -269,18 +289,21 @@ void CQuenloKeyboardDevice::LightThreadPass() {
       }
     }
   } else {
-    Lighting().RunUserEffect(record);
+    lighting.RunUserEffect(record);
   }
-  Lighting().ApplyPerLedEffects();
+  lighting.ApplyPerLedEffects();
 }
 
 void CQuenloKeyboardDevice::PaintPreview() {
   if (!HasLightingControl()) return;
   const bool lightingPanel = FunctionPanelType() == kStandardLayerType;
+  // Nobody sees the buttons while the window is in the tray.
+  const bool showButtons = !IsWindowHidden();
   std::array<uint8_t, kColourPageSize> frame{};
   for (size_t i = 0; i < kKeyboardKeyPositions; ++i) {
     const uint32_t record = GetLedColour(static_cast<int>(i));
-    if (CDeviceKeyButtonUI* button = LedButton(static_cast<int>(i))) {
+    CDeviceKeyButtonUI* button = showButtons ? LedButton(static_cast<int>(i)) : nullptr;
+    if (button) {
       const bool shown = button->IsVisible() && lightingPanel;
       button->SetLight(shown ? ButtonColour(record) : 0, shown ? RecordLevel(record) : 0, true);
     }

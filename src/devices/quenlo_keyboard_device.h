@@ -52,6 +52,9 @@ class CQuenloKeyboardDevice : public CQuenloUSBDevice {
   // lighting panel is up, and streams them in the keyboard's LED order for
   // the effects the program draws itself.
   void PaintPreview() override;
+  // The key buttons repaint themselves when their light changes: the page
+  // around them needs no repaint.
+  bool PreviewIsLive() const override { return false; }
   int Attach() override;
   int Reread() override;
   void PowerRefresh() override;
@@ -88,6 +91,8 @@ class CQuenloKeyboardDevice : public CQuenloUSBDevice {
   const KeyboardSettingsBlock& SettingsBlock() const { return settingsBlock_; }
   const std::vector<uint8_t>& StandardKeyTable() const { return standardTable_; }
   int OnboardProfile() const { return onboardProfile_; }
+  // Frames the light thread has drawn.
+  uint64_t FramesDrawn() const { return frames_.load(); }
   // The selections the keyboard reports when its own keys switch them.
   int OnboardSelection() const { return onboardSelection_.load(); }
   int SecondSelection() const { return secondSelection_.load(); }
@@ -129,7 +134,7 @@ class CQuenloKeyboardDevice : public CQuenloUSBDevice {
   std::string RepeatDelayText(int n);
 
  protected:
-  void LightThreadPass() override;
+  uint32_t LightThreadPass() override;
   void OnNotification(NotificationInterface which, const hid::HidData& firstItem) override;
   std::string LightThreadExitLine() const override { return "KB灯光线程设定退出"; }
   std::string SyncThreadExitLine(NotificationInterface) const override { return "MS 设备同步线程设定退出"; }
@@ -154,6 +159,9 @@ class CQuenloKeyboardDevice : public CQuenloUSBDevice {
   template <typename T>
   T* PageControl(const std::string& name);
   profiles::LightInfoRecord ThreadRecord() const;
+  // One tick of the effects' clock: a frame when the effect's threshold is
+  // reached (the user-made effect on every tick), then the per-LED effects.
+  void RunTick(const profiles::LightInfoRecord& record);
 
   profiles::CKeyboardProfiledata profile_;
   KeyboardSettingsBlock settingsBlock_{};
@@ -182,8 +190,9 @@ class CQuenloKeyboardDevice : public CQuenloUSBDevice {
   mutable std::mutex threadRecordMutex_;
   profiles::LightInfoRecord threadRecord_;
   uint64_t lastTick_ = 0;
+  bool clockStarted_ = false;
   uint32_t tickCounter_ = 0;
-  bool effectStarted_ = false;
+  std::atomic<uint64_t> frames_{0};
   int currentEffect_ = -1;
 };
 

@@ -34,6 +34,8 @@ class CSelectPanelUI;
 class CDeviceOptionUI;
 class CMpDevicePowerUI;
 
+// The shortest sleep of a light thread between two passes.
+inline constexpr uint32_t kLightPassMs = 1;
 // The lighting mode in which the program streams every frame to the device.
 inline constexpr uint8_t kStreamingLightMode = 11;
 // How long a preview waits after the device refused a colour frame.
@@ -157,7 +159,8 @@ class CQuenloUSBDevice : public dui::CHorizontalLayoutUI, public dui::INotifyUI,
   void AbortWaits() { abortWaits_.Set(); }
 
   // --- worker threads, started and stopped by the main thread. The light
-  // thread calls LightThreadPass() after every 1 ms wait on its stop event;
+  // thread calls LightThreadPass() after each wait on its stop event (1 ms,
+  // or as long as the pass asks for);
   // a synchronisation thread reads its notification interface without a
   // time-out and hands the first item of each input report to
   // OnNotification(). Start: false when the thread already runs. Stop: waits
@@ -249,8 +252,10 @@ class CQuenloUSBDevice : public dui::CHorizontalLayoutUI, public dui::INotifyUI,
   // Waits up to ms on the tick clock; AbortWaits ends it early.
   void AbortableWait(uint32_t ms);
 
-  // One pass of the light thread (the device kinds draw their frames here).
-  virtual void LightThreadPass() {}
+  // One pass of the light thread (the device kinds draw their frames here);
+  // returns how many milliseconds the thread may sleep before the next one
+  // (at least kLightPassMs).
+  virtual uint32_t LightThreadPass() { return kLightPassMs; }
   // A notification the device sent: the first item of its input report.
   // Runs on the synchronisation thread.
   virtual void OnNotification(NotificationInterface /*which*/, const hid::HidData& /*firstItem*/) {}

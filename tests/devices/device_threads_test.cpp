@@ -69,9 +69,10 @@ class RecordingDevice : public CQuenloUSBDevice {
   void Release() { released_.Set(); }
 
  protected:
-  void LightThreadPass() override {
+  uint32_t LightThreadPass() override {
     ++passes_;
     if (hold_.exchange(false)) released_.Wait(kInfinite);
+    return kLightPassMs;
   }
   void OnNotification(NotificationInterface which, const hid::HidData& firstItem) override {
     const uint16_t usage = firstItem.isButton ? (firstItem.usages.empty() ? 0 : firstItem.usages[0])

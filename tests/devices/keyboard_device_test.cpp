@@ -14,6 +14,7 @@
 #include "devices/device_messages.h"
 #include "devices/led_record.h"
 #include "platform/message_queue.h"
+#include "platform/tick_clock.h"
 #include "profiles/json_file.h"
 #include "profiles/macro_store.h"
 #include "profiles/product.h"
@@ -362,6 +363,49 @@ TEST_P(Keyboard, NotificationsAskForARereadAndFollowKeysAndProfiles) {
   EXPECT_TRUE(WaitFor([&] { return device_->OnboardSelection() == 3; }));
   device_->DetachSecondaryInterface(ByReceiver() ? kKeyboardByReceiver : kKeyboardByCable);
   EXPECT_FALSE(device_->SyncThreadRunning(which));
+}
+
+// The light thread's passes, driven by hand on the manual clock.
+class PassedKeyboard : public CQuenloKeyboardDevice {
+ public:
+  using CQuenloKeyboardDevice::CQuenloKeyboardDevice;
+  uint32_t Pass() { return LightThreadPass(); }
+};
+
+TEST_P(Keyboard, EffectsRunAtTheSameSpeedHoweverOftenTheThreadWakes) {
+  struct Run {
+    uint64_t frames;
+    uint32_t sleep;
+  };
+  auto run = [&](uint32_t wakeMs) {
+    ScopedManualClock clock(10000);
+    auto device = std::make_unique<PassedKeyboard>(bus_);
+    device->SetFolderName("keyboard");
+    device->SetLedCount(static_cast<int>(kKeyboardKeyPositions));
+    CommandChannel& channel = device->Channel();
+    EXPECT_TRUE(channel.CableInterface().Open(test::SimInterfacePath(bus_, kCommandInterface, kKeyboardByCable),
+                                              true, true, true, false));
+    channel.SetOpen(true);
+    profiles::LightInfoRecord light;
+    light.selectItem = 8;  // thresholds 4, 3, 3, 3, 2
+    light.speed = 0;
+    device->SetLightRecord(light);
+    Run result{0, 0};
+    for (uint32_t t = 0; t < 2000; t += wakeMs) {
+      result.sleep = device->Pass();
+      clock.Advance(wakeMs);
+    }
+    result.frames = device->FramesDrawn();
+    return result;
+  };
+  const Run everyMs = run(1), every5Ms = run(5), every16Ms = run(16);
+  // 2 s are 128 ticks of 1/64 s: a frame every 4 ticks.
+  EXPECT_NEAR(static_cast<double>(everyMs.frames), 32, 1);
+  EXPECT_NEAR(static_cast<double>(every5Ms.frames), static_cast<double>(everyMs.frames), 1);
+  EXPECT_NEAR(static_cast<double>(every16Ms.frames), static_cast<double>(everyMs.frames), 1);
+  // Between ticks the thread asks to sleep until the next one.
+  EXPECT_GE(everyMs.sleep, 1u);
+  EXPECT_LE(everyMs.sleep, 16u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Transport, Keyboard, ::testing::Values(false, true),
