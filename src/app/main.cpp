@@ -178,6 +178,11 @@ int main(int argc, char** argv) {
       queue.Quit(0);
     });
   }
+  if (const char* hideAfter = getenv("HALVORN_HIDE_TO_TRAY_MS")) {
+    // For the CPU benchmark: after a while the window goes to the tray, as
+    // its close button sends it.
+    QTimer::singleShot(atoi(hideAfter), [&window] { window.HideToTray(); });
+  }
   if (screenshot->Wanted()) {
     QTimer::singleShot(screenshot->afterMs, [&] { SaveScreenshots(*screenshot, window, queue); });
   }

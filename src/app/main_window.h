@@ -93,6 +93,9 @@ class CMainWnd : public dui::WindowImplBase, public dui::IDialogBuilderCallback 
   // monitors larger than 1500 x 960) and centres it.
   void ApplyMonitorScale();
   void CloseChildWindows();
+  // What the close button does: the window goes to the tray, the devices'
+  // periodic page work pauses.
+  void HideToTray();
   // Tells every device whether the program drives its lighting.
   void SwitchLightingControl(bool on);
   bool HasLightingControl() const { return lightingControl_; }
@@ -153,7 +156,6 @@ class CMainWnd : public dui::WindowImplBase, public dui::IDialogBuilderCallback 
   // "menu.xml", or its text with the simulated devices' submenu.
   std::string TrayMenuLayout() const;
   void OnMenuClick(const std::string& name);
-  void HideToTray();
   void SetWindowHiddenFlags(bool hidden);
   void RefreshNoDeviceNotice();
   void RaiseOnce();
