@@ -41,36 +41,10 @@ constexpr size_t kFunctionLayerKey = 110;
 constexpr int kStandardLayerType = 1;
 constexpr int kFunctionLayerType = 2;
 
-// Frame thresholds in ticks for speeds 0-4, by effect; the rest take the
-// last row.
-struct FrameThresholds {
-  int effect;
-  std::array<uint8_t, 5> ticks;
-};
-constexpr std::array<FrameThresholds, 19> kFrameThresholds{{
-    {1, {1, 1, 1, 1, 0}},  {2, {2, 1, 1, 1, 0}},  {3, {1, 0, 0, 0, 0}},  {4, {0, 0, 0, 0, 0}},
-    {7, {0, 0, 0, 0, 0}},  {8, {4, 3, 3, 3, 2}},  {9, {3, 2, 2, 2, 1}},  {10, {9, 8, 5, 3, 3}},
-    {11, {9, 8, 5, 3, 2}}, {12, {4, 4, 4, 3, 3}}, {13, {5, 5, 4, 2, 1}}, {14, {4, 4, 3, 2, 1}},
-    {15, {4, 4, 3, 2, 1}}, {16, {3, 3, 3, 3, 3}}, {18, {3, 3, 3, 3, 3}}, {30, {1, 0, 0, 0, 0}},
-    {0, {9, 8, 5, 3, 1}},  // every other built-in effect
-}};
-
-uint8_t FrameThreshold(int effect, uint8_t speed) {
-  const size_t s = std::min<size_t>(speed, 4);
-  for (const FrameThresholds& row : kFrameThresholds) {
-    if (row.effect == effect) return row.ticks[s];
-  }
-  return kFrameThresholds.back().ticks[s];
-}
-
-// Built-in effects with frames of their own; the others play the user-made effect.
-bool IsBuiltInEffect(int effect) { return (effect >= 1 && effect <= 18) || (effect >= 20 && effect <= 30); }
-
-bool IsKeyboardType(uint32_t type) { return type == kKeyboardByCable || type == kKeyboardByReceiver; }
-
 }  // namespace
 
-CQuenloKeyboardDevice::CQuenloKeyboardDevice(std::shared_ptr<hid::HidBackend> backend) : CQuenloUSBDevice(backend) {
+CQuenloKeyboardDevice::CQuenloKeyboardDevice(std::shared_ptr<hid::HidBackend> backend)
+    : CQuenloUSBDevice(backend), engine_(Lighting()) {
   for (auto& position : positionOfKey_) position = kNoKeyIndex;
 }
 
@@ -206,19 +180,19 @@ void CQuenloKeyboardDevice::LoadLightSettings() {
   }
   const profiles::AudioLightInfoRecord audio = profile_.GetAudioLightInfo();
   SetMusicLightSettings(audio.audioMode, 0, 0);
-  if (record.selectItem != previous || record.selectItem == kCustomColourEffect) StartEffect(false);
+  if (record.selectItem != previous || record.selectItem == kCustomColourEffect) StartEffect(true);
   Lighting().LoadPerLedEffects(profile_.GetLightList());
   profile_.LoadLightConfig(profile_.GetLightConfigPath());
   Lighting().LoadUserEffect(profile_.LoadCustomEffect());
 }
 
-void CQuenloKeyboardDevice::StartEffect(bool fromDevice) {
+void CQuenloKeyboardDevice::StartEffect(bool fromLoad) {
   const profiles::LightInfoRecord record = GetLightRecord();
   currentEffect_ = record.selectItem;
-  ClearReactionState();
-  for (auto& held : held_) held = 0;
+  engine_.Start(record, fromLoad);
   if (record.selectItem != kCustomColourEffect) return;
-  if (fromDevice) {
+  if (!fromLoad) {
+    // A state read from the keyboard: the colours come from its page.
     ReadCustomColourPage();
     return;
   }
@@ -262,33 +236,17 @@ uint32_t CQuenloKeyboardDevice::LightThreadPass() {
 void CQuenloKeyboardDevice::RunTick(const profiles::LightInfoRecord& record) {
   const int effect = record.selectItem;
   DeviceLighting& lighting = Lighting();
-  if (IsBuiltInEffect(effect)) {
+  if (KeyboardLightingEngine::HasFrame(effect)) {
     ++tickCounter_;
-    const uint32_t threshold = FrameThreshold(effect, record.speed);
-    if (effect == 29 ? tickCounter_ > 1 : tickCounter_ >= threshold) {
+    if (tickCounter_ >= KeyboardLightingEngine::FrameThreshold(effect, record.speed)) {
       tickCounter_ = 0;
       ++frames_;
-      switch (effect) {
-        case 4: lighting.RenderSpectrum(record); break;
-        case 5: lighting.RenderBreathing(record); break;
-        case 23: lighting.RenderBlinking(record); break;
-        case 26: lighting.RenderFourColourBreathing(record); break;
-        case 27: lighting.RenderFourColourBlinking(record); break;
-        case 28: lighting.RenderOff(); break;
-        // Custom colours and the streamed effects keep what their records hold.
-        case kCustomColourEffect: case 29: case 30: break;
-        // The keyboard's own wave, ripple and reactive frames come with its
-        // lighting engine; meanwhile they show the effect's colours.
-        default:
-          if (record.multiColor) {
-            lighting.RenderSpectrum(record);
-          } else {
-            lighting.RenderStatic(record);
-          }
-          break;
-      }
+      std::array<int32_t, kScreenStatistics> statistics;
+      for (size_t i = 0; i < statistics.size(); ++i) statistics[i] = musicLevels_[i].load(std::memory_order_relaxed);
+      engine_.Frame(record, statistics);
     }
   } else {
+    // No frame of its own: the user-made effect, on every tick.
     lighting.RunUserEffect(record);
   }
   lighting.ApplyPerLedEffects();
@@ -324,7 +282,7 @@ void CQuenloKeyboardDevice::PaintPreview() {
 
 void CQuenloKeyboardDevice::MusicLevels(std::span<const uint8_t> levels) {
   const size_t count = std::min(levels.size(), musicLevels_.size());
-  for (size_t i = 0; i < count; ++i) musicLevels_[i] = levels[i];
+  for (size_t i = 0; i < count; ++i) musicLevels_[i].store(levels[i], std::memory_order_relaxed);
 }
 
 int CQuenloKeyboardDevice::ReadCustomColourPage() {
@@ -484,7 +442,7 @@ int CQuenloKeyboardDevice::ReadState() {
     std::lock_guard lock(threadRecordMutex_);
     threadRecord_ = light;
   }
-  if (light.selectItem != previous || light.selectItem == kCustomColourEffect) StartEffect(true);
+  if (light.selectItem != previous || light.selectItem == kCustomColourEffect) StartEffect(false);
   profile_.SetLightInfo(light);
   profile_.SetSystemStages(systemStages_);
   profile_.Save();
@@ -634,12 +592,9 @@ void CQuenloKeyboardDevice::KeyEvent(int deviceKey, KeyEventKind kind) {
   if (deviceKey < 0 || deviceKey >= static_cast<int>(positionOfKey_.size())) return;
   const uint8_t position = positionOfKey_[static_cast<size_t>(deviceKey)];
   if (position == kNoKeyIndex || position >= kKeyboardKeyPositions) return;
-  // The reactive effects answer the key with the lighting engine.
-  held_[position] = kind == KeyEventKind::kPress ? 1 : 0;
-}
-
-bool CQuenloKeyboardDevice::IsKeyHeld(int position) const {
-  return position >= 0 && static_cast<size_t>(position) < held_.size() && held_[static_cast<size_t>(position)] != 0;
+  engine_.KeyEvent(position,
+                   kind == KeyEventKind::kPress ? KeyboardLightingEngine::kKeyPress : KeyboardLightingEngine::kKeyRelease,
+                   ThreadRecord());
 }
 
 // --- the page ------------------------------------------------------------------

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "devices/keyboard_key_layout.h"
+#include "devices/keyboard_lighting_engine.h"
 #include "devices/keyboard_settings_block.h"
 #include "devices/quenlo_usb_device.h"
 #include "profiles/keyboard_profile_data.h"
@@ -114,9 +115,9 @@ class CQuenloKeyboardDevice : public CQuenloUSBDevice {
   int WriteCustomColourPage();
 
   // --- a key the keyboard reports (device key index), for the reactive
-  // effects; the held state by key position.
+  // effects of the lighting engine.
   virtual void KeyEvent(int deviceKey, KeyEventKind kind);
-  bool IsKeyHeld(int position) const;
+  const KeyboardLightingEngine& Engine() const { return engine_; }
 
   // --- the options on the page (found on first use)
   // n outside 0-3 selects 0.
@@ -143,9 +144,9 @@ class CQuenloKeyboardDevice : public CQuenloUSBDevice {
   // Reads the on-board profile number and its block, translates it and
   // stores it in the profile. The first failing result stops it.
   int ReadState();
-  // Starts an effect: its state is reset; effect 20 reads or shows the
-  // custom colours.
-  void StartEffect(bool fromDevice);
+  // Starts an effect: its state is reset and seeded; effect 20 shows the
+  // profile's custom colours (fromLoad) or reads them from the keyboard.
+  void StartEffect(bool fromLoad);
   // The key table the device gets for a key list: from `base`, each sent
   // position's assignment at its device key, macro references renumbered
   // in `order`.
@@ -181,10 +182,13 @@ class CQuenloKeyboardDevice : public CQuenloUSBDevice {
   std::atomic<int> onboardSelection_{0};
   std::atomic<int> secondSelection_{0};
   std::atomic<uint32_t> countedEvents_{0};
-  std::array<std::atomic<uint8_t>, kKeyboardKeyPositions> held_{};
   // The device key -> key position map the synchronisation threads read.
   std::array<std::atomic<uint8_t>, 256> positionOfKey_{};
-  std::array<int32_t, 6> musicLevels_{};
+  // The screen statistics of the screen-colour effect (main thread writes,
+  // light thread reads).
+  static constexpr size_t kScreenStatistics = 6;
+  std::array<std::atomic<int32_t>, kScreenStatistics> musicLevels_{};
+  KeyboardLightingEngine engine_;
 
   // The light thread's copy of the light record and its frame clock.
   mutable std::mutex threadRecordMutex_;

@@ -327,6 +327,9 @@ TEST_P(Keyboard, FailureMidwayIsReportedAndTheTransferStillEnds) {
 
 TEST_P(Keyboard, NotificationsAskForARereadAndFollowKeysAndProfiles) {
   ASSERT_EQ(device_->Attach(), kResultSuccess);
+  profiles::LightInfoRecord light = device_->GetLightRecord();
+  light.selectItem = 25;  // the glow that spreads from held keys
+  device_->SetLightRecord(light);
   const NotificationInterface which = ByReceiver() ? NotificationInterface::Receiver : NotificationInterface::Cable;
   device_->AttachSecondaryInterface(ByReceiver() ? kKeyboardByReceiver : kKeyboardByCable,
                                     test::SimInterfacePath(bus_, kNotificationInterface,
@@ -356,9 +359,9 @@ TEST_P(Keyboard, NotificationsAskForARereadAndFollowKeysAndProfiles) {
   EXPECT_EQ(timer.lParam, static_cast<LParam>((kEntryRereadTimer << 16) | kRereadDelayMs));
 
   ASSERT_TRUE(firmware.Notify(kKeyPressBase + kPositionA));
-  EXPECT_TRUE(WaitFor([&] { return device_->IsKeyHeld(kPositionA); }));
+  EXPECT_TRUE(WaitFor([&] { return device_->Engine().Held(kPositionA); }));
   ASSERT_TRUE(firmware.Notify(kKeyReleaseBase + kPositionA));
-  EXPECT_TRUE(WaitFor([&] { return !device_->IsKeyHeld(kPositionA); }));
+  EXPECT_TRUE(WaitFor([&] { return !device_->Engine().Held(kPositionA); }));
   ASSERT_TRUE(firmware.Notify(0x1013));
   EXPECT_TRUE(WaitFor([&] { return device_->OnboardSelection() == 3; }));
   device_->DetachSecondaryInterface(ByReceiver() ? kKeyboardByReceiver : kKeyboardByCable);
