@@ -64,6 +64,9 @@ constexpr uint32_t kFirstPowerMs = 50;
 constexpr uint32_t kFirstLinkWatchMs = 2000;
 constexpr uint32_t kWirelessPreviewMs = 50;
 constexpr uint32_t kWiredPreviewMs = 10;
+// While the window is in the tray a preview that streams nothing only
+// looks in now and then.
+constexpr uint32_t kHiddenPreviewMs = 250;
 constexpr uint32_t kPowerPeriodMs = 5000;
 constexpr uint32_t kLinkWatchPeriodMs = 3000;
 constexpr int kRetryModulus = 20;
@@ -254,7 +257,10 @@ void CDeviceOptionUI::OnTimer(uintptr_t id) {
       if (IsSelected() && device.PreviewIsLive()) {
         if (dui::CControlUI* preview = device.PreviewControl()) preview->Invalidate();
       }
-      if (device.Channel().IsOpen()) Restart(kPreviewTimer, wireless ? kWirelessPreviewMs : kWiredPreviewMs);
+      if (device.Channel().IsOpen()) {
+        const bool idle = device.IsWindowHidden() && !device.PreviewStreams();
+        Restart(kPreviewTimer, idle ? kHiddenPreviewMs : wireless ? kWirelessPreviewMs : kWiredPreviewMs);
+      }
       break;
 
     case kStartUpTimer:

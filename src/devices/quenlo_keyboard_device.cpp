@@ -252,6 +252,11 @@ void CQuenloKeyboardDevice::RunTick(const profiles::LightInfoRecord& record) {
   lighting.ApplyPerLedEffects();
 }
 
+bool CQuenloKeyboardDevice::PreviewStreams() const {
+  const int effect = GetLightRecord().selectItem;
+  return effect == 29 || effect == 30;
+}
+
 void CQuenloKeyboardDevice::PaintPreview() {
   if (!HasLightingControl()) return;
   const bool lightingPanel = FunctionPanelType() == kStandardLayerType;
@@ -273,8 +278,7 @@ void CQuenloKeyboardDevice::PaintPreview() {
     frame[3u * q + 1] = ScaleLevel(RecordGreen(record), level);
     frame[3u * q + 2] = ScaleLevel(RecordBlue(record), level);
   }
-  const int effect = GetLightRecord().selectItem;
-  if ((effect != 29 && effect != 30) || !Channel().IsOpen()) return;
+  if (!PreviewStreams() || !Channel().IsOpen()) return;
   const uint32_t length = std::min<uint32_t>(3u * Information().KeyPositions(), 3u * kMaxLedPositions);
   if (length == 0) return;
   if (StreamKeyColours(Channel(), frame.data(), length) != kResultSuccess) AbortableWait(kFailedFrameWaitMs);

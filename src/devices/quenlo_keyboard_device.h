@@ -56,6 +56,7 @@ class CQuenloKeyboardDevice : public CQuenloUSBDevice {
   // The key buttons repaint themselves when their light changes: the page
   // around them needs no repaint.
   bool PreviewIsLive() const override { return false; }
+  bool PreviewStreams() const override;
   int Attach() override;
   int Reread() override;
   void PowerRefresh() override;

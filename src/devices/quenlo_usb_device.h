@@ -126,6 +126,9 @@ class CQuenloUSBDevice : public dui::CHorizontalLayoutUI, public dui::INotifyUI,
   virtual void DetachSecondaryInterface(uint16_t deviceType);
   // Whether the preview on the page changes with the lighting.
   virtual bool PreviewIsLive() const { return lightingControl_; }
+  // Whether the preview sends the device its frames (they must go on while
+  // nobody looks at the page).
+  virtual bool PreviewStreams() const { return lightRecord_.selectItem == kStreamingLightMode; }
   // The control the selector entry repaints with the preview.
   dui::CControlUI* PreviewControl() const;
 
