@@ -33,6 +33,8 @@ constexpr uint32_t kNoLinkSleepMs = 100;
 // The effects' clock: ticks of 1/64 s (a frame threshold counts these).
 constexpr uint64_t kTicksPerSecond = 64;
 constexpr uint32_t kMsPerTick = 1000 / kTicksPerSecond;
+// How often the key buttons show the records at most.
+constexpr uint64_t kButtonRefreshMs = 33;
 // At most this many ticks are caught up after a late wake.
 constexpr uint64_t kMaxCatchUpTicks = 8;
 // The function-layer key keeps its own entry in the function layer.
@@ -260,8 +262,17 @@ bool CQuenloKeyboardDevice::PreviewStreams() const {
 void CQuenloKeyboardDevice::PaintPreview() {
   if (!HasLightingControl()) return;
   const bool lightingPanel = FunctionPanelType() == kStandardLayerType;
-  // Nobody sees the buttons while the window is in the tray.
-  const bool showButtons = !IsWindowHidden();
+  // Nobody sees the buttons while the window is in the tray, and an eye
+  // needs no more than about 30 pictures a second of them.
+  // A change of panel shows at once.
+  const uint64_t now = TickCount();
+  const bool due = !lastButtonRefresh_ || now - *lastButtonRefresh_ >= kButtonRefreshMs ||
+                   lightingPanel != buttonsShowLighting_;
+  const bool showButtons = !IsWindowHidden() && due;
+  if (showButtons) {
+    lastButtonRefresh_ = now;
+    buttonsShowLighting_ = lightingPanel;
+  }
   std::array<uint8_t, kColourPageSize> frame{};
   for (size_t i = 0; i < kKeyboardKeyPositions; ++i) {
     const uint32_t record = GetLedColour(static_cast<int>(i));

@@ -8,6 +8,7 @@
 #include <array>
 #include <atomic>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -195,6 +196,9 @@ class CQuenloKeyboardDevice : public CQuenloUSBDevice {
   mutable std::mutex threadRecordMutex_;
   profiles::LightInfoRecord threadRecord_;
   uint64_t lastTick_ = 0;
+  // When the key buttons last showed the records, and for which panel (main thread).
+  std::optional<uint64_t> lastButtonRefresh_;
+  bool buttonsShowLighting_ = false;
   bool clockStarted_ = false;
   uint32_t tickCounter_ = 0;
   std::atomic<uint64_t> frames_{0};
