@@ -30,6 +30,14 @@ constexpr uint32_t kLinkWatchMs = 2000;
 bool IsKeyboardType(uint16_t type) { return type == kKeyboardByCable || type == kKeyboardByReceiver; }
 bool IsMouseType(uint16_t type) { return type == kMouseByCable || type == kMouseByReceiver; }
 
+// The device is gone: its channel is closed, both of its handles.
+void CloseCommandChannel(CQuenloUSBDevice& device) {
+  std::lock_guard lock(device.Channel().CommandLock());
+  device.Channel().SetOpen(false);
+  device.Channel().CableInterface().Close();
+  device.Channel().ReceiverInterface().Close();
+}
+
 // Opens a command interface: read and write, overlapped, shared.
 bool OpenCommandPort(hid::HidDevice& port, const std::string& path) {
   return port.Open(path, true, true, true, false);
@@ -170,12 +178,7 @@ void CMainWnd::DestroyDeviceEntry(size_t modelIndex) {
   CQuenloUSBDevice* device = FindDevice(Slot(*slotIndex));
   if (!device) return;
   device->StopThreads();
-  {
-    std::lock_guard lock(device->Channel().CommandLock());
-    device->Channel().SetOpen(false);
-    device->Channel().CableInterface().Close();
-    device->Channel().ReceiverInterface().Close();
-  }
+  CloseCommandChannel(*device);
   CDeviceOptionUI* entry = EntryOf(device);
   const auto position = std::find(entries_.begin(), entries_.end(), entry);
   if (entry && position != entries_.end()) {
@@ -371,12 +374,7 @@ void CMainWnd::OnDeviceRemoved(size_t slotIndex) {
   const DeviceSlot reference = (slot.paired && IsReceiverType(slot.deviceType)) ? Slot(slot.partner) : slot;
   CQuenloUSBDevice* device = FindDevice(reference);
   if (!device) return;
-  {
-    std::lock_guard lock(device->Channel().CommandLock());
-    device->Channel().SetOpen(false);
-    device->Channel().CableInterface().Close();
-    device->Channel().ReceiverInterface().Close();
-  }
+  CloseCommandChannel(*device);
   if (CDeviceOptionUI* entry = EntryOf(device)) {
     const auto position = std::find(entries_.begin(), entries_.end(), entry) - entries_.begin();
     HideDeviceOption(static_cast<int>(position));
@@ -389,11 +387,7 @@ void CMainWnd::ShowDeviceOption(int index, bool visible, bool select) {
   entry->SetVisible(visible);
   if (select) {
     if (deviceSwitch_) deviceSwitch_->SelectItem(entry->GetBindTabIndex());
-    if (powerSwitch_) {
-      const bool hasPower = entry->GetPowerIndex() >= 0;
-      powerSwitch_->SetVisible(hasPower);
-      if (hasPower) powerSwitch_->SelectItem(entry->GetPowerIndex());
-    }
+    ShowPowerArea(*entry);
   }
   entry->Select(select);
 
@@ -416,6 +410,13 @@ void CMainWnd::ShowDeviceOption(int index, bool visible, bool select) {
   if (synchronised <= 1) {
     for (CDeviceOptionUI* other : entries_) other->SetSynchro(false);
   }
+}
+
+void CMainWnd::ShowPowerArea(const CDeviceOptionUI& entry) {
+  if (!powerSwitch_) return;
+  const bool hasPower = entry.GetPowerIndex() >= 0;
+  powerSwitch_->SetVisible(hasPower);
+  if (hasPower) powerSwitch_->SelectItem(entry.GetPowerIndex());
 }
 
 void CMainWnd::HideDeviceOption(int index) {
@@ -476,11 +477,7 @@ void CMainWnd::OnDeviceOptionSelected() {
     }
     selectedKind_ = entry->Kind();
     selectedSubKind_ = entry->SubKind();
-    if (powerSwitch_) {
-      const bool hasPower = entry->GetPowerIndex() >= 0;
-      powerSwitch_->SetVisible(hasPower);
-      if (hasPower) powerSwitch_->SelectItem(entry->GetPowerIndex());
-    }
+    ShowPowerArea(*entry);
     return;
   }
 }

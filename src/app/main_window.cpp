@@ -88,11 +88,6 @@ constexpr std::array<ProgramTag, 4> kProgramTags{{
     {"DeviceKeyButton", []() -> dui::CControlUI* { return new devices::CDeviceKeyButtonUI; }},
 }};
 
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-         });
-}
 
 }  // namespace
 
@@ -106,7 +101,7 @@ CMainWnd::~CMainWnd() {
 
 dui::CControlUI* CMainWnd::CreateControl(std::string_view tag) {
   for (const ProgramTag& known : kProgramTags) {
-    if (EqualsNoCase(tag, known.tag)) return known.create();
+    if (dui::IEquals(tag, known.tag)) return known.create();
   }
   return nullptr;
 }
@@ -238,11 +233,11 @@ void CMainWnd::Notify(dui::TNotifyUI& msg) {
 
 void CMainWnd::OnClick(dui::TNotifyUI& msg) {
   const std::string& name = msg.sender->GetName();
-  if (EqualsNoCase(name, "closebtn")) {
+  if (dui::IEquals(name, "closebtn")) {
     HideToTray();
-  } else if (EqualsNoCase(name, "nodevice_ok_btn")) {
+  } else if (dui::IEquals(name, "nodevice_ok_btn")) {
     ShowWindow(false);
-  } else if (EqualsNoCase(name, "control_light_status")) {
+  } else if (dui::IEquals(name, "control_light_status")) {
     lightingControl_ = !lightingControl_;
     SwitchLightingControl(lightingControl_);
     msg.sender->SetText(lightingControl_ ? "控制灯光" : "不控制灯光");
@@ -252,9 +247,9 @@ void CMainWnd::OnClick(dui::TNotifyUI& msg) {
     SendMessage(dui::kWmSysCommand, dui::kScMaximize);
   } else if (msg.sender == titleButtons_[2]) {
     SendMessage(dui::kWmSysCommand, dui::kScRestore);
-  } else if (EqualsNoCase(name, "device_select_prev")) {
+  } else if (dui::IEquals(name, "device_select_prev")) {
     SelectPrevDevice();
-  } else if (EqualsNoCase(name, "device_select_next")) {
+  } else if (dui::IEquals(name, "device_select_next")) {
     SelectNextDevice();
   }
   // Numbered names ("key_" + n, "color_option_" + n, ...) and the pages'

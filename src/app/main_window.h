@@ -170,6 +170,8 @@ class CMainWnd : public dui::WindowImplBase, public dui::IDialogBuilderCallback 
   void SwitchDevicePath(size_t slotIndex);
   void OnNoDeviceRefresh(dui::WParam linkMode);
   void OnDeviceLink(dui::WParam index, dui::LParam up);
+  // The power area shows the entry's power indicator, or hides without one.
+  void ShowPowerArea(const devices::CDeviceOptionUI& entry);
   void ArriveCommandInterface(size_t slotIndex);
   void AttachSecondaryInterface(const DeviceSlot& slot);
   // The slot whose device object stands for the slot's product.

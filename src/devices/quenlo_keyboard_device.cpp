@@ -4,7 +4,6 @@
 #include <chrono>
 
 #include "devices/device_messages.h"
-#include "devices/device_power.h"
 #include "devices/led_record.h"
 #include "devices/macro_download.h"
 #include "devices/select_panel.h"
@@ -121,8 +120,12 @@ void CQuenloKeyboardDevice::ResetToDefaults() {
 }
 
 void CQuenloKeyboardDevice::SetLightRecord(const profiles::LightInfoRecord& record) {
-  CQuenloUSBDevice::SetLightRecord(record);
+  KeepLightRecord(record);
   profile_.SetLightInfo(record);
+}
+
+void CQuenloKeyboardDevice::KeepLightRecord(const profiles::LightInfoRecord& record) {
+  CQuenloUSBDevice::SetLightRecord(record);
   std::lock_guard lock(threadRecordMutex_);
   threadRecord_ = record;
 }
@@ -175,11 +178,7 @@ void CQuenloKeyboardDevice::MacrosChanged() {
 void CQuenloKeyboardDevice::LoadLightSettings() {
   const profiles::LightInfoRecord record = profile_.GetLightInfo();
   const int previous = currentEffect_;
-  CQuenloUSBDevice::SetLightRecord(record);
-  {
-    std::lock_guard lock(threadRecordMutex_);
-    threadRecord_ = record;
-  }
+  KeepLightRecord(record);
   const profiles::AudioLightInfoRecord audio = profile_.GetAudioLightInfo();
   SetMusicLightSettings(audio.audioMode, 0, 0);
   if (record.selectItem != previous || record.selectItem == kCustomColourEffect) StartEffect(true);
@@ -452,11 +451,7 @@ int CQuenloKeyboardDevice::ReadState() {
   profiles::LightInfoRecord light = GetLightRecord();
   const int previous = light.selectItem;
   DecodeKeyboardSettings(block, lightNames_.effectValues, light, systemStages_);
-  CQuenloUSBDevice::SetLightRecord(light);
-  {
-    std::lock_guard lock(threadRecordMutex_);
-    threadRecord_ = light;
-  }
+  KeepLightRecord(light);
   if (light.selectItem != previous || light.selectItem == kCustomColourEffect) StartEffect(false);
   profile_.SetLightInfo(light);
   profile_.SetSystemStages(systemStages_);
@@ -479,12 +474,9 @@ bool CQuenloKeyboardDevice::LinkCheck() {
 
 void CQuenloKeyboardDevice::PowerRefresh() {
   CommandChannel& channel = Channel();
-  if (IsWindowHidden() || !channel.ReceiverMode() || !channel.IsOpen() || !QueryReceiverLink(channel)) return;
-  std::array<uint8_t, kPowerStatusLength> status{};
-  if (ReadStatusBytes(channel, status.data(), kPowerStatusLength, 0) != kResultSuccess) return;
-  status[3] = channel.ReceiverMode() ? 1 : 0;
-  if (CMpDevicePowerUI* indicator = GetPowerIndicator()) indicator->Update(status.data(), status.size());
-  PostToWindow(kUwmPowerChanged, status[4], 0);
+  // Only through the receiver, while anybody looks.
+  if (IsWindowHidden() || !channel.ReceiverMode()) return;
+  if (const auto status = ShowPowerStatus()) PostToWindow(kUwmPowerChanged, (*status)[4], 0);
 }
 
 // --- downloads ----------------------------------------------------------------

@@ -162,6 +162,8 @@ class CQuenloKeyboardDevice : public CQuenloUSBDevice {
   template <typename T>
   T* PageControl(const std::string& name);
   profiles::LightInfoRecord ThreadRecord() const;
+  // The device's light record and the light thread's copy of it.
+  void KeepLightRecord(const profiles::LightInfoRecord& record);
   // One tick of the effects' clock: a frame when the effect's threshold is
   // reached (the user-made effect on every tick), then the per-LED effects.
   void RunTick(const profiles::LightInfoRecord& record);

@@ -19,12 +19,6 @@ namespace {
 constexpr uint32_t kWhite = 0xFFFFFF;
 constexpr uint8_t kFullLevel = 255;
 
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-         });
-}
-
 // The page a key-function type shows on the function panel.
 int FunctionPanelPage(int type, bool keyboardOrMouse) {
   switch (type) {
@@ -130,13 +124,18 @@ void CQuenloUSBDevice::SetPowerIndicatorMode(int mode) {
 dui::CControlUI* CQuenloUSBDevice::PreviewControl() const { return selectPanel_; }
 
 void CQuenloUSBDevice::PowerRefresh() {
-  if (!HasPowerIndicator() || !commandChannel_.IsOpen()) return;
-  if (commandChannel_.ReceiverMode() && !QueryReceiverLink(commandChannel_)) return;
+  if (HasPowerIndicator()) ShowPowerStatus();
+}
+
+std::optional<std::array<uint8_t, kPowerStatusLength>> CQuenloUSBDevice::ShowPowerStatus() {
+  if (!commandChannel_.IsOpen()) return std::nullopt;
+  if (commandChannel_.ReceiverMode() && !QueryReceiverLink(commandChannel_)) return std::nullopt;
   std::array<uint8_t, kPowerStatusLength> status{};
-  if (ReadStatusBytes(commandChannel_, status.data(), kPowerStatusLength, 0) != kResultSuccess) return;
+  if (ReadStatusBytes(commandChannel_, status.data(), kPowerStatusLength, 0) != kResultSuccess) return std::nullopt;
   // Byte 3 says which path the report came by.
   status[3] = commandChannel_.ReceiverMode() ? 1 : 0;
-  powerIndicator_->Update(status.data(), status.size());
+  if (powerIndicator_) powerIndicator_->Update(status.data(), status.size());
+  return status;
 }
 
 bool CQuenloUSBDevice::IsKeyboardOrMouse() const {
@@ -178,11 +177,11 @@ void CQuenloUSBDevice::BindPageButtons(CSelectPanelUI* panel) {
     auto* button = dynamic_cast<CDeviceKeyButtonUI*>(child);
     if (!button) continue;
     const auto key = SplitNumberedName(button->GetName());
-    if (key && EqualsNoCase(key->prefix, "key_") && key->number < GetKeyCount()) {
+    if (key && dui::IEquals(key->prefix, "key_") && key->number < GetKeyCount()) {
       keyButtons_[static_cast<size_t>(key->number)] = button;
     }
     const auto led = SplitNumberedName(button->GetUserData());
-    if (led && EqualsNoCase(led->prefix, "light_") && led->number < GetLedCount()) {
+    if (led && dui::IEquals(led->prefix, "light_") && led->number < GetLedCount()) {
       ledButtons_[static_cast<size_t>(led->number)] = button;
       button->SetLight(kWhite, kFullLevel, true);
     }

@@ -252,6 +252,9 @@ class CQuenloUSBDevice : public dui::CHorizontalLayoutUI, public dui::INotifyUI,
   // whose user data is "light_" + n to LED positions (within the counts);
   // null: no buttons.
   void BindPageButtons(CSelectPanelUI* panel);
+  // Reads the power status (in receiver mode only while the link is up) and
+  // shows it on the power indicator; the status read, or nothing.
+  std::optional<std::array<uint8_t, kPowerStatusLength>> ShowPowerStatus();
   // Waits up to ms on the tick clock; AbortWaits ends it early.
   void AbortableWait(uint32_t ms);
 

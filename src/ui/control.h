@@ -204,6 +204,8 @@ class CControlUI {
   CDuiRect floatPos_;
 };
 
+// Equal without regard to (ASCII) letter case.
+bool IEquals(std::string_view a, std::string_view b);
 // Attribute names are compared without regard to case.
 bool AttributeNameIs(std::string_view name, std::string_view candidate);
 

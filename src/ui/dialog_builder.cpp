@@ -42,8 +42,6 @@ std::string Lower(std::string_view text) {
   return result;
 }
 
-bool IEquals(std::string_view a, std::string_view b) { return Lower(a) == Lower(b); }
-
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 bool IsXmlText(std::string_view layout) {

@@ -115,13 +115,17 @@ class Strip : public ::testing::Test {
 
   CDeviceOptionUI* AddEntry() {
     auto* entry = BuildLayout<CDeviceOptionUI>(kEntryLayout);
-    if (entry) EXPECT_TRUE(selectLayout_->Add(entry));
+    if (entry) {
+      EXPECT_TRUE(selectLayout_->Add(entry));
+    }
     manager_.UpdateLayout();
     return entry;
   }
   CMpDevicePowerUI* AddPower() {
     auto* power = BuildLayout<CMpDevicePowerUI>(kPowerLayout);
-    if (power) EXPECT_TRUE(powerSwitch_->Add(power));
+    if (power) {
+      EXPECT_TRUE(powerSwitch_->Add(power));
+    }
     manager_.UpdateLayout();
     return power;
   }
@@ -357,7 +361,9 @@ TEST_F(Strip, PowerReportShowsLevelChargeWirelessMarkAndPhone) {
     EXPECT_EQ(ring->GetValue(), c.progress);
     EXPECT_TRUE(ring->IsVisible());
     EXPECT_EQ(status->GetBkImage(), c.status);
-    if (c.kind != kMousePad) EXPECT_EQ(logo->IsVisible(), c.wireless);
+    if (c.kind != kMousePad) {
+      EXPECT_EQ(logo->IsVisible(), c.wireless);
+    }
     EXPECT_EQ(phone->IsVisible(), c.phone != nullptr);
     if (c.phone) {
       EXPECT_EQ(phone->GetTextId(), c.phone);

@@ -175,7 +175,9 @@ TEST_P(KeyboardPageLook, NoTextIsCut) {
   ASSERT_FALSE(dui::RenderWindow(window_).isNull());
   // A legend keeps clear of its key's 1 px border.
   for (int n = 0; n < static_cast<int>(kKeyboardKeyPositions); ++n) {
-    if (test::CarriesKey(static_cast<size_t>(n))) EXPECT_EQ(Overflow("key_" + std::to_string(n), 3), 0) << n;
+    if (test::CarriesKey(static_cast<size_t>(n))) {
+      EXPECT_EQ(Overflow("key_" + std::to_string(n), 3), 0) << n;
+    }
   }
   for (const char* name : {"deng_Op_tab", "key_Op_tab", "macro_Op_tab", "system_Op_tab", "repeat_delay_time_label1"}) {
     EXPECT_EQ(Overflow(name), 0) << name;
