@@ -12,6 +12,8 @@ inline constexpr const char* kNotifySelectEnd = "click_select_end";
 class CSelectPanelUI : public dui::CVerticalLayoutUI {
  public:
   std::string_view GetClass() const override { return "SelectPanel"; }
+  // The selection band lies over the keys, the background beneath them.
+  bool PaintsPlainBackground() const override { return true; }
 
   bool IsSelecting() const { return selecting_; }
   // The band between the press and the pointer, normalised (left <= right,

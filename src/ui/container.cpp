@@ -1,6 +1,8 @@
 #include "ui/container.h"
 
 #include <algorithm>
+#include <array>
+#include <string_view>
 
 #include "ui/paint_manager.h"
 #include "ui/painter.h"
@@ -156,9 +158,37 @@ void CContainerUI::SetPos(const CDuiRect& rect) {
   PlaceFloating(rect);
 }
 
+bool CContainerUI::PaintsPlainBackground() const {
+  static constexpr std::array<std::string_view, 4> kPlainLayouts = {"Container", "HorizontalLayout",
+                                                                    "VerticalLayout", "TabLayout"};
+  return std::find(kPlainLayouts.begin(), kPlainLayouts.end(), GetClass()) != kPlainLayouts.end();
+}
+
+bool CContainerUI::HidesBeneath(const CDuiRect& area, const CDPI& dpi) const {
+  if (!IsVisible() || !pos_.Contains(area)) return false;
+  if (PaintsPlainBackground() && (GetBkColor() >> 24) == 0xFF) {
+    // Rounded corners show what lies beneath them.
+    const CDuiSize round = dpi.Scale(GetBorderRound());
+    const int insetX = round.cx > 0 ? round.cx / 2 + 1 : 0;
+    const int insetY = round.cy > 0 ? round.cy / 2 + 1 : 0;
+    if (CDuiRect{pos_.left + insetX, pos_.top + insetY, pos_.right - insetX, pos_.bottom - insetY}.Contains(area)) {
+      return true;
+    }
+  }
+  return std::any_of(items_.begin(), items_.end(), [&](const auto& item) { return item->HidesBeneath(area, dpi); });
+}
+
 void CContainerUI::DoPaint(IPainter& painter, const CDuiRect& dirty) {
   if (!IsVisible() || pos_.IsEmpty()) return;
-  CControlUI::DoPaint(painter, dirty);
+  const CDuiRect area{std::max(dirty.left, pos_.left), std::max(dirty.top, pos_.top),
+                      std::min(dirty.right, pos_.right), std::min(dirty.bottom, pos_.bottom)};
+  if (area.IsEmpty()) return;
+  // Where a child hides this container (an opaque panel under a few keys
+  // being repainted), the container's own painting would not be seen.
+  const CDPI& dpi = painter.GetDPI();
+  if (std::none_of(items_.begin(), items_.end(), [&](const auto& item) { return item->HidesBeneath(area, dpi); })) {
+    CControlUI::DoPaint(painter, dirty);
+  }
   painter.PushClip(pos_);
   for (int pass = 0; pass < 2; ++pass) {
     for (const auto& item : items_) {

@@ -39,8 +39,14 @@ class CContainerUI : public CControlUI {
   CControlUI* FindControlAt(CDuiPoint point) override;
   bool SetAttribute(std::string_view name, std::string_view value) override;
   void SetVisible(bool visible = true) override;
-  // Itself, then the children inside its area (floating ones last, on top).
+  // Itself, then the children inside its area (floating ones last, on top);
+  // itself not where a child hides it.
   void DoPaint(IPainter& painter, const CDuiRect& dirty) override;
+  bool HidesBeneath(const CDuiRect& area, const CDPI& dpi) const override;
+  // Whether its background is its background colour over its whole area,
+  // rounded at its corners: so for the plain layouts; a class that paints
+  // its own way says so only when that holds.
+  virtual bool PaintsPlainBackground() const;
 
  protected:
   // The area inside the border and inset, in pixels.

@@ -151,6 +151,11 @@ class CControlUI {
   virtual void PaintStatusImage(IPainter& painter) {}
   virtual void PaintText(IPainter& painter) {}
   virtual void PaintBorder(IPainter& painter);
+  // Whether what the control paints hides everything beneath it within area
+  // (which lies in its position): then whatever lies under it need not be
+  // painted there. Only plain layouts with an opaque background colour say
+  // so; what other controls paint depends on their state and images.
+  virtual bool HidesBeneath(const CDuiRect& area, const CDPI& dpi) const { return false; }
   // Drawing that lies over the window outside the control (the open list of
   // a combo); the backend calls it for the manager's popup owner after the
   // tree, so it covers whatever lies beneath.

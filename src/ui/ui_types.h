@@ -27,6 +27,9 @@ struct CDuiRect {
   int GetHeight() const { return bottom - top; }
   bool IsEmpty() const { return right <= left || bottom <= top; }
   bool Contains(CDuiPoint p) const { return p.x >= left && p.x < right && p.y >= top && p.y < bottom; }
+  bool Contains(const CDuiRect& r) const {
+    return r.left >= left && r.right <= right && r.top >= top && r.bottom <= bottom;
+  }
   CDuiRect Offset(int dx, int dy) const { return {left + dx, top + dy, right + dx, bottom + dy}; }
   bool operator==(const CDuiRect&) const = default;
 };

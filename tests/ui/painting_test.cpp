@@ -150,6 +150,45 @@ TEST_P(UiPaintingTest, HiddenControlsAndControlsOutsideTheDirtyRectPaintNothing)
   EXPECT_GE(part.IndexOfText("second"), 0);
 }
 
+// A paint of a few keys inside an opaque panel need not paint what the
+// panel hides; whatever shows through (rounded corners, translucent or
+// partial cover, controls of their own look) is still painted.
+TEST_P(UiPaintingTest, WhatAnOpaqueLayoutHidesIsNotPainted) {
+  root_->SetBkColor(0xFF000001);
+  auto* page = Add<CVerticalLayoutUI>(root_, {{"height", "200"}, {"bkcolor", "#000002"}});
+  auto* panel = Add<CVerticalLayoutUI>(page, {{"bkcolor", "#FF000003"}, {"borderround", "12,12"}});
+  Add<CLabelUI>(panel, {{"float", "true"}, {"pos", "40,40,80,80"}, {"text", "key"}});
+  manager_.UpdateLayout();
+  const CDuiRect p = panel->GetPos();
+  struct Case {
+    const char* what;
+    CDuiRect dirty;
+    bool rootPainted, pagePainted;
+  };
+  const Case cases[] = {
+      {"well inside the panel", {p.left + S(40), p.top + S(40), p.left + S(80), p.top + S(80)}, false, false},
+      // The page, square and opaque, still hides the window's background.
+      {"on a rounded corner", {p.left, p.top, p.left + S(20), p.top + S(20)}, false, true},
+      {"beyond the page", {p.left + S(40), p.top + S(40), p.right, p.bottom + S(20)}, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const RecordingPainter painter = Paint(c.dirty);
+    EXPECT_EQ(painter.IndexOfFill(0xFF000001) >= 0, c.rootPainted);
+    EXPECT_EQ(painter.IndexOfFill(0xFF000002) >= 0, c.pagePainted);
+    EXPECT_GE(painter.IndexOfFill(0xFF000003), 0);
+  }
+  // A translucent panel, or a control that is no plain layout, hides nothing.
+  const CDuiRect inside{p.left + S(40), p.top + S(40), p.left + S(80), p.top + S(80)};
+  panel->SetBkColor(0x80000003);
+  EXPECT_GE(Paint(inside).IndexOfFill(0xFF000002), 0);
+  panel->SetBkColor(0xFF000003);
+  panel->SetVisible(false);
+  auto* button = Add<CButtonUI>(page, {{"bkcolor", "#FF000004"}});
+  manager_.UpdateLayout();
+  EXPECT_GE(Paint(button->GetPos()).IndexOfFill(0xFF000002), 0);
+}
+
 struct QueryTexts : IQueryControlText {
   std::optional<std::string> QueryControlText(std::string_view id, std::string_view) override {
     if (id == "greeting") return "Hello";
