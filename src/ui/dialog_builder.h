@@ -59,6 +59,7 @@ struct TFontInfo {
   bool underline = false;
   bool italic = false;
   bool isDefault = false;
+  bool operator==(const TFontInfo&) const = default;
 };
 
 class CDialogBuilder {

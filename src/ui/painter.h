@@ -2,6 +2,7 @@
 // carries it out, and tests record it.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -50,6 +51,14 @@ class IPainter {
     int chars = 0;
     for (const char c : text) chars += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
     return {chars * GetDPI().Scale(7), GetDPI().Scale(17)};
+  }
+  // What paint draws within the rectangle. A painter may keep it as a
+  // picture under the name and draw that again while name and size stay
+  // the same: the name must change whenever what paint draws may.
+  virtual void DrawKept(const CDuiRect& rect, std::string_view name, const std::function<void(IPainter&)>& paint) {
+    (void)rect;
+    (void)name;
+    paint(*this);
   }
   // The scale the window paints at (its DPI / 96), for custom drawing.
   virtual const CDPI& GetDPI() const = 0;

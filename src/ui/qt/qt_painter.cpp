@@ -9,11 +9,11 @@
 #include <cmath>
 #include <filesystem>
 #include <map>
-#include <set>
 #include <tuple>
 
 #include "platform/debug_output.h"
 #include "ui/image_description.h"
+#include "ui/qt/qt_paint_cache.h"
 #include "ui/resource_manager.h"
 
 namespace dui {
@@ -35,15 +35,12 @@ std::map<int, TFontInfo>& Fonts() {
 
 constexpr int kHighDpi = 144;
 
-struct CacheKey {
-  std::string file;
-  int dpi;  // 96 or kHighDpi: which variant
-  DuiColour mask;
-  auto operator<=>(const CacheKey&) const = default;
-};
+// File, variant (96 or kHighDpi) and mask colour; found by a view of the
+// file name, without a copy.
+using CacheKey = std::tuple<std::string, int, DuiColour>;
 
-std::map<CacheKey, QtImageCache::Image>& Images() {
-  static std::map<CacheKey, QtImageCache::Image> images;
+std::map<CacheKey, QtImageCache::Image, std::less<>>& Images() {
+  static std::map<CacheKey, QtImageCache::Image, std::less<>> images;
   return images;
 }
 
@@ -102,20 +99,28 @@ void FitCorners(int& first, int& second, int available) {
 
 }  // namespace
 
-void QtFontTable::SetFont(const TFontInfo& font) { Fonts()[font.id] = font; }
-
-void QtFontTable::Clear() { Fonts().clear(); }
-
 namespace {
 QStringList& FallbackFamilies() {
   static QStringList families;
   return families;
 }
-}  // namespace
 
-void QtFontTable::SetFallbackFamilies(QStringList families) { FallbackFamilies() = std::move(families); }
+// Fonts resolved by index and DPI: building a QFont and finding its face
+// costs more than drawing a short text with it.
+struct ResolvedFonts {
+  uint64_t generation = 1;
+  std::map<std::pair<int, int>, QFont> fonts;
+};
+ResolvedFonts& Resolved() {
+  static ResolvedFonts resolved;
+  return resolved;
+}
+void FontsChanged() {
+  ++Resolved().generation;
+  Resolved().fonts.clear();
+}
 
-QFont QtFontTable::Get(int index, const CDPI& dpi) {
+QFont ResolveFont(int index, const CDPI& dpi) {
   const TFontInfo* info = nullptr;
   if (auto found = Fonts().find(index); index >= 0 && found != Fonts().end()) {
     info = &found->second;
@@ -139,12 +144,70 @@ QFont QtFontTable::Get(int index, const CDPI& dpi) {
   font.setFamilies(families);
   return font;
 }
+// Descriptions as parsed, by their text: the same few are drawn on every
+// paint. A malformed one is reported once.
+const std::optional<TImageDescription>& ParsedDescription(std::string_view description) {
+  static std::map<std::string, std::optional<TImageDescription>, std::less<>> parsed;
+  if (auto found = parsed.find(description); found != parsed.end()) return found->second;
+  // Layouts hold a bounded number of descriptions; a program that makes
+  // them up as it goes must not grow this without end.
+  if (parsed.size() >= 4096) parsed.clear();
+  auto [at, added] = parsed.emplace(std::string(description), ParseImageDescription(description));
+  if (!at->second) {
+    halvorn::DebugPrintf("image description \"%.*s\" is malformed", static_cast<int>(description.size()),
+                         description.data());
+  }
+  return at->second;
+}
+
+}  // namespace
+
+void QtFontTable::SetFont(const TFontInfo& font) {
+  auto [at, added] = Fonts().try_emplace(font.id, font);
+  if (!added) {
+    if (at->second == font) return;
+    at->second = font;
+  }
+  FontsChanged();
+}
+
+void QtFontTable::Clear() {
+  if (Fonts().empty()) return;
+  Fonts().clear();
+  FontsChanged();
+}
+
+void QtFontTable::Use(const std::vector<TFontInfo>& fonts) {
+  std::map<int, TFontInfo> wanted;
+  for (const TFontInfo& font : fonts) wanted[font.id] = font;
+  if (wanted == Fonts()) return;
+  Fonts() = std::move(wanted);
+  FontsChanged();
+}
+
+void QtFontTable::SetFallbackFamilies(QStringList families) {
+  FallbackFamilies() = std::move(families);
+  FontsChanged();
+}
+
+uint64_t QtFontTable::Generation() { return Resolved().generation; }
+
+QFont QtFontTable::Get(int index, const CDPI& dpi) {
+  // Unknown indexes all give the default font: one entry serves them.
+  if (index < 0 || !Fonts().contains(index)) index = -1;
+  auto [at, added] = Resolved().fonts.try_emplace({index, dpi.GetDPI()});
+  if (added) at->second = ResolveFont(index, dpi);
+  return at->second;
+}
 
 QtImageCache::Image QtImageCache::Get(const std::string& file, int dpi, std::optional<DuiColour> mask) {
   dpi = dpi >= kHighDpi ? kHighDpi : 96;
   const DuiColour maskKey = mask ? *mask : 0;
   auto& images = Images();
-  if (auto found = images.find({file, dpi, maskKey}); found != images.end()) return found->second;
+  if (auto found = images.find(std::tuple<std::string_view, int, DuiColour>(file, dpi, maskKey));
+      found != images.end()) {
+    return found->second;
+  }
   Image loaded;
   if (mask) {
     loaded = Get(file, dpi, std::nullopt);  // the unmasked image, loaded and reported once
@@ -165,7 +228,10 @@ QtImageCache::Image QtImageCache::Get(const std::string& file, int dpi, std::opt
   return loaded;
 }
 
-void QtImageCache::Clear() { Images().clear(); }
+void QtImageCache::Clear() {
+  Images().clear();
+  QtPaintCache::Clear();
+}
 
 // Wrapped into lines of the width; when they do not all fit the height, the
 // last line that fits ends with "..." for the rest. Lines are separated by
@@ -192,7 +258,10 @@ QString WrapTextWithEllipsis(const QString& text, const QFont& font, int width, 
   return lines.join('\n');
 }
 
-QtPainter::QtPainter(QPainter& painter, const CDPI& dpi) : painter_(painter), dpi_(dpi) {}
+QtPainter::QtPainter(QPainter& painter, const CDPI& dpi)
+    : painter_(painter), dpi_(dpi), deviceScale_(painter.device() ? painter.device()->devicePixelRatioF() : 1.0) {
+  painter_.setRenderHint(QPainter::SmoothPixmapTransform);
+}
 
 QtPainter::~QtPainter() {
   // An unbalanced push must not leak its clip into whoever paints next.
@@ -217,18 +286,17 @@ void QtPainter::FillRect(const CDuiRect& rect, DuiColour colour, CDuiSize round)
     painter_.fillRect(ToQRect(rect), ToQColor(colour));
     return;
   }
-  painter_.save();
-  painter_.setRenderHint(QPainter::Antialiasing);
-  painter_.setPen(Qt::NoPen);
-  painter_.setBrush(ToQColor(colour));
   // The round size is the corner ellipse's width and height.
-  painter_.drawRoundedRect(QRectF(ToQRect(rect)), round.cx / 2.0, round.cy / 2.0);
-  painter_.restore();
+  QtPaintCache::DrawRounded(painter_, ToQRect(rect), {round.cx / 2.0, round.cy / 2.0}, 0, ToQColor(colour));
 }
 
 void QtPainter::DrawBorder(const CDuiRect& rect, DuiColour colour, int width, CDuiSize round) {
   if (rect.IsEmpty() || width <= 0 || !(colour >> 24)) return;
   width = std::min({width, rect.GetWidth() / 2 + 1, rect.GetHeight() / 2 + 1});
+  if (round.cx > 0 || round.cy > 0) {
+    QtPaintCache::DrawRounded(painter_, ToQRect(rect), {round.cx / 2.0, round.cy / 2.0}, width, ToQColor(colour));
+    return;
+  }
   painter_.save();
   QPen pen(ToQColor(colour), width);
   pen.setJoinStyle(Qt::MiterJoin);
@@ -236,13 +304,7 @@ void QtPainter::DrawBorder(const CDuiRect& rect, DuiColour colour, int width, CD
   painter_.setBrush(Qt::NoBrush);
   // The pen straddles its line: inset by half a width so the border stays inside.
   const double half = width / 2.0;
-  const QRectF inner(rect.left + half, rect.top + half, rect.GetWidth() - width, rect.GetHeight() - width);
-  if (round.cx > 0 || round.cy > 0) {
-    painter_.setRenderHint(QPainter::Antialiasing);
-    painter_.drawRoundedRect(inner, round.cx / 2.0, round.cy / 2.0);
-  } else {
-    painter_.drawRect(inner);
-  }
+  painter_.drawRect(QRectF(rect.left + half, rect.top + half, rect.GetWidth() - width, rect.GetHeight() - width));
   painter_.restore();
 }
 
@@ -273,19 +335,10 @@ void QtPainter::FillPie(const CDuiRect& rect, double startDegrees, double sweepD
 
 bool QtPainter::DrawImage(const CDuiRect& rect, std::string_view description) {
   if (rect.IsEmpty()) return false;
-  const auto parsed = ParseImageDescription(description);
-  if (!parsed) {
-    static std::set<std::string, std::less<>> reported;
-    if (reported.insert(std::string(description)).second) {
-      halvorn::DebugPrintf("image description \"%.*s\" is malformed", static_cast<int>(description.size()),
-                           description.data());
-    }
-    return false;
-  }
+  const std::optional<TImageDescription>& parsed = ParsedDescription(description);
+  if (!parsed) return false;
   // The pixels the image lands on: the window's DPI times the screen's own scaling.
-  const double deviceScale = painter_.device() ? painter_.device()->devicePixelRatioF() : 1.0;
-  const QtImageCache::Image loaded =
-      QtImageCache::Get(parsed->file, qRound(dpi_.GetDPI() * deviceScale), parsed->mask);
+  const QtImageCache::Image loaded = QtImageCache::Get(parsed->file, qRound(dpi_.GetDPI() * deviceScale_), parsed->mask);
   const QImage& image = loaded.image;
   const double scale = loaded.scale;
   if (image.isNull() || parsed->fade == 0) return false;
@@ -299,36 +352,41 @@ bool QtPainter::DrawImage(const CDuiRect& rect, std::string_view description) {
   }
   if (source.isEmpty() || dest.isEmpty()) return false;
 
-  painter_.save();
-  painter_.setRenderHint(QPainter::SmoothPixmapTransform);
-  if (parsed->fade < 255) painter_.setOpacity(painter_.opacity() * parsed->fade / 255.0);
+  const bool faded = parsed->fade < 255;
+  if (faded) {
+    painter_.save();
+    painter_.setOpacity(painter_.opacity() * parsed->fade / 255.0);
+  }
   const CDuiRect& corner = parsed->corner;
   if (corner.left == 0 && corner.top == 0 && corner.right == 0 && corner.bottom == 0) {
     painter_.drawImage(dest, image, source);
   } else {
     // Nine-slice: the corners keep their size (scaled by DPI), the edges
-    // stretch along one axis and the middle along both.
+    // stretch along one axis and the middle along both. Frames are drawn
+    // again and again at the same few sizes: they are put together once.
     auto inImage = [scale](int length) { return static_cast<int>(std::lround(length * scale)); };
     int sl = inImage(corner.left), sr = inImage(corner.right), st = inImage(corner.top), sb = inImage(corner.bottom);
     FitCorners(sl, sr, source.width());
     FitCorners(st, sb, source.height());
     auto onScreen = [&](int length) { return dpi_.Scale(static_cast<int>(std::lround(length / scale))); };
-    int dl = onScreen(sl), dr = onScreen(sr), dt = onScreen(st), db = onScreen(sb);
-    FitCorners(dl, dr, dest.width());
-    FitCorners(dt, db, dest.height());
-    const int sx[4] = {source.left(), source.left() + sl, source.right() + 1 - sr, source.right() + 1};
-    const int sy[4] = {source.top(), source.top() + st, source.bottom() + 1 - sb, source.bottom() + 1};
-    const int dx[4] = {dest.left(), dest.left() + dl, dest.right() + 1 - dr, dest.right() + 1};
-    const int dy[4] = {dest.top(), dest.top() + dt, dest.bottom() + 1 - db, dest.bottom() + 1};
-    for (int row = 0; row < 3; ++row) {
-      for (int column = 0; column < 3; ++column) {
-        const QRect from(QPoint(sx[column], sy[row]), QPoint(sx[column + 1] - 1, sy[row + 1] - 1));
-        const QRect to(QPoint(dx[column], dy[row]), QPoint(dx[column + 1] - 1, dy[row + 1] - 1));
-        if (!from.isEmpty() && !to.isEmpty()) painter_.drawImage(to, image, from);
+    QtPaintCache::DrawAssembled(painter_, dest, description, dpi_.GetDPI(), [&](QPainter& painter, const QRect& to) {
+      int dl = onScreen(sl), dr = onScreen(sr), dt = onScreen(st), db = onScreen(sb);
+      FitCorners(dl, dr, to.width());
+      FitCorners(dt, db, to.height());
+      const int sx[4] = {source.left(), source.left() + sl, source.right() + 1 - sr, source.right() + 1};
+      const int sy[4] = {source.top(), source.top() + st, source.bottom() + 1 - sb, source.bottom() + 1};
+      const int dx[4] = {to.left(), to.left() + dl, to.right() + 1 - dr, to.right() + 1};
+      const int dy[4] = {to.top(), to.top() + dt, to.bottom() + 1 - db, to.bottom() + 1};
+      for (int row = 0; row < 3; ++row) {
+        for (int column = 0; column < 3; ++column) {
+          const QRect from(QPoint(sx[column], sy[row]), QPoint(sx[column + 1] - 1, sy[row + 1] - 1));
+          const QRect into(QPoint(dx[column], dy[row]), QPoint(dx[column + 1] - 1, dy[row + 1] - 1));
+          if (!from.isEmpty() && !into.isEmpty()) painter.drawImage(into, image, from);
+        }
       }
-    }
+    });
   }
-  painter_.restore();
+  if (faded) painter_.restore();
   return true;
 }
 
@@ -339,35 +397,47 @@ void QtPainter::DrawBitmap(const CDuiRect& rect, int width, int height, const Du
   }
   // DuiColour is 0xAARRGGBB in a native integer, which is what Format_ARGB32 holds.
   const QImage image(reinterpret_cast<const uchar*>(pixels), width, height, width * 4, QImage::Format_ARGB32);
-  painter_.save();
-  painter_.setRenderHint(QPainter::SmoothPixmapTransform);
   painter_.drawImage(ToQRect(rect), image);
-  painter_.restore();
 }
 
 void QtPainter::DrawText(const CDuiRect& rect, std::string_view text, DuiColour colour, int font,
                          unsigned align) {
   if (rect.IsEmpty() || text.empty() || !(colour >> 24)) return;
   const QFont qfont = QtFontTable::Get(font, dpi_);
-  QString shown = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
   int flags = 0;
   flags |= (align & kAlignRight) ? Qt::AlignRight : (align & kAlignCenter) ? Qt::AlignHCenter : Qt::AlignLeft;
   flags |= (align & kAlignBottom) ? Qt::AlignBottom : (align & kAlignVCenter) ? Qt::AlignVCenter : Qt::AlignTop;
-  if ((align & kAlignWordBreak) && (align & kAlignEndEllipsis)) {
-    shown = WrapTextWithEllipsis(shown, qfont, rect.GetWidth(), rect.GetHeight());
-  } else if (align & kAlignWordBreak) {
-    flags |= Qt::TextWordWrap;
-  } else {
-    flags |= Qt::TextSingleLine;
-    if (align & kAlignEndEllipsis) {
-      shown = QFontMetrics(qfont).elidedText(shown, Qt::ElideRight, rect.GetWidth());
-    }
+  if (!(align & kAlignWordBreak)) {
+    QtPaintCache::DrawLine(painter_, ToQRect(rect), flags | Qt::TextSingleLine, text, qfont,
+                           {QtFontTable::Generation(), font, dpi_.GetDPI()}, ToQColor(colour),
+                           (align & kAlignEndEllipsis) != 0);
+    return;
   }
-  painter_.save();
+  // Each text sets the font and pen it needs; nothing else reads them.
   painter_.setFont(qfont);
   painter_.setPen(ToQColor(colour));
+  QString shown = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+  if (align & kAlignEndEllipsis) {
+    shown = WrapTextWithEllipsis(shown, qfont, rect.GetWidth(), rect.GetHeight());
+  } else {
+    flags |= Qt::TextWordWrap;
+  }
   painter_.drawText(ToQRect(rect), flags, shown);
-  painter_.restore();
+}
+
+void QtPainter::DrawKept(const CDuiRect& rect, std::string_view name, const std::function<void(IPainter&)>& paint) {
+  if (rect.IsEmpty()) return;
+  const QRect at = ToQRect(rect);
+  QtPaintCache::DrawAssembled(painter_, at, name, dpi_.GetDPI(), [&](QPainter& on, const QRect& to) {
+    // paint draws at the rectangle's place; the picture starts at to.
+    on.save();
+    on.translate(to.topLeft() - at.topLeft());
+    {
+      QtPainter inner(on, dpi_);
+      paint(inner);
+    }
+    on.restore();
+  });
 }
 
 CDuiSize QtPainter::MeasureText(std::string_view text, int font) const {

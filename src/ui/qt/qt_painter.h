@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "ui/dialog_builder.h"
 #include "ui/painter.h"
@@ -22,7 +23,13 @@ class QtFontTable {
  public:
   static void SetFont(const TFontInfo& font);
   static void Clear();
+  // The window's fonts in place of the table's; nothing changes when they
+  // are the ones it holds.
+  static void Use(const std::vector<TFontInfo>& fonts);
   static QFont Get(int index, const CDPI& dpi);
+  // Counts the changes of the table, so that what was laid out in its
+  // fonts can tell it is out of date.
+  static uint64_t Generation();
   // Families tried after a font's own for characters it lacks (the
   // program's loaded fonts: Latin, then Thai, Chinese and Korean faces).
   static void SetFallbackFamilies(QStringList families);
@@ -68,11 +75,13 @@ class QtPainter : public IPainter {
   void DrawText(const CDuiRect& rect, std::string_view text, DuiColour colour, int font,
                 unsigned align) override;
   CDuiSize MeasureText(std::string_view text, int font) const override;
+  void DrawKept(const CDuiRect& rect, std::string_view name, const std::function<void(IPainter&)>& paint) override;
   const CDPI& GetDPI() const override { return dpi_; }
 
  private:
   QPainter& painter_;
   CDPI dpi_;
+  double deviceScale_;  // the screen's own scaling of the device painted on
   int clipDepth_ = 0;
 };
 

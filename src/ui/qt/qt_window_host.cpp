@@ -20,6 +20,7 @@
 #include <QMoveEvent>
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -47,10 +48,22 @@ QSizeF CornerRadii(const CPaintManagerUI& manager, bool maximized) {
 
 // Root, then the popup layer (an open combo list) over everything; outside
 // the rounded corners nothing is drawn.
+bool TouchesCorner(const CDuiRect& dirty, CDuiSize size, QSizeF corners) {
+  const int width = static_cast<int>(std::ceil(corners.width()));
+  const int height = static_cast<int>(std::ceil(corners.height()));
+  const CDuiRect inner{width, height, size.cx - width, size.cy - height};
+  // Clear of the corners: within the inner columns or the inner rows.
+  const bool betweenColumns = dirty.left >= inner.left && dirty.right <= inner.right;
+  const bool betweenRows = dirty.top >= inner.top && dirty.bottom <= inner.bottom;
+  return !betweenColumns && !betweenRows;
+}
+
 void PaintTree(CPaintManagerUI& manager, QPainter& qpainter, const CDuiRect& dirty, QSizeF corners) {
   CControlUI* root = manager.GetRoot();
   if (!root) return;
-  if (!corners.isEmpty()) {
+  // Only a paint that reaches a rounded corner needs the outline's clip;
+  // a path clip makes every control's own clip far slower.
+  if (!corners.isEmpty() && TouchesCorner(dirty, manager.GetClientSize(), corners)) {
     const CDuiSize size = manager.GetClientSize();
     QPainterPath outline;
     outline.addRoundedRect(QRectF(0, 0, size.cx, size.cy), corners.width(), corners.height());
@@ -58,10 +71,7 @@ void PaintTree(CPaintManagerUI& manager, QPainter& qpainter, const CDuiRect& dir
     qpainter.setClipPath(outline);
   }
   // The font table holds the fonts of the window being painted.
-  if (!manager.GetFonts().empty()) {
-    QtFontTable::Clear();
-    for (const TFontInfo& font : manager.GetFonts()) QtFontTable::SetFont(font);
-  }
+  if (!manager.GetFonts().empty()) QtFontTable::Use(manager.GetFonts());
   QtPainter painter(qpainter, manager.GetDPI());
   root->DoPaint(painter, dirty);
   if (CControlUI* popup = manager.GetPopup()) {
@@ -191,6 +201,7 @@ class QtHostWidget : public QWidget {
     CPaintManagerUI* manager = Manager();
     if (!manager) return;
     painting_ = true;
+    requested_ = QRect();
     manager->UpdateLayout();
     // What was invalidated outside this paint's region gets its own paint.
     const QRect extra = ToQRect(manager->TakeInvalidRect());
@@ -428,7 +439,12 @@ class QtHostWidget : public QWidget {
     CPaintManagerUI* manager = Manager();
     if (painting_ || !manager) return;
     const QRect rect = ToQRect(manager->TakeInvalidRect());
-    if (!rect.isEmpty()) update(rect);
+    if (rect.isEmpty()) return;
+    // One growing rectangle rather than a region of many: a hundred keys
+    // changing at once would otherwise clip every control of the paint to
+    // a hundred rectangles, and the paint covers their bounds anyway.
+    requested_ |= rect;
+    update(requested_);
   }
 
   void SendText(CPaintManagerUI& manager, const QString& text) {
@@ -443,6 +459,7 @@ class QtHostWidget : public QWidget {
   CWindowWnd* window_;
   QtLineEditOverlay* lineEdit_ = nullptr;  // a child: goes with this widget
   bool painting_ = false;
+  QRect requested_;  // asked of Qt since the last paint
   bool dragging_ = false;
   QPoint dragOffset_;
   unsigned resizeEdges_ = 0;  // while we resize the window ourselves

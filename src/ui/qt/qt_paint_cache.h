@@ -1,0 +1,54 @@
+// What repaints draw again and again, prepared once: the coverage of a
+// rounded fill or border at its size, and single-line texts laid out in
+// their font, and pictures assembled from pieces of images. A lit keyboard repaints a hundred keys many times a second;
+// from these a repaint only blends the prepared pixels in their colour.
+#pragma once
+
+#include <QPainter>
+#include <QRect>
+#include <QFont>
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <string_view>
+
+namespace dui {
+
+// Which font a text is drawn in: the font table's index at a DPI, in the
+// table as it stood at a generation.
+struct QtFontKey {
+  uint64_t generation = 0;
+  int index = 0;
+  int dpi = 0;
+  auto operator<=>(const QtFontKey&) const = default;
+};
+
+class QtPaintCache {
+ public:
+  // A rounded rectangle filled (borderWidth 0) or outlined with a pen of
+  // borderWidth pixels inside the rectangle; radii are the corner ellipse's
+  // half sizes. Looks as when Qt draws it anti-aliased.
+  static void DrawRounded(QPainter& painter, const QRect& rect, QSizeF radii, int borderWidth, QColor colour);
+
+  // A single-line text (UTF-8) in the rectangle with Qt's alignment flags
+  // (plus Qt::TextSingleLine), in the font and colour, as QPainter::drawText
+  // draws it, cut with an ellipsis to the rectangle's width when elide is
+  // set; fontKey names the font for the cache.
+  static void DrawLine(QPainter& painter, const QRect& rect, int flags, std::string_view text, const QFont& font,
+                       const QtFontKey& fontKey, QColor colour, bool elide = false);
+
+  // A picture put together from several draws (a nine-slice frame) at the
+  // rectangle's size: assemble draws it into the rectangle it is given.
+  // The same description, window DPI and size give the same picture until
+  // Clear.
+  static void DrawAssembled(QPainter& painter, const QRect& rect, std::string_view description, int dpi,
+                            const std::function<void(QPainter&, const QRect&)>& assemble);
+
+  // How many prepared shapes and texts are kept (for tests).
+  static size_t ShapeCount();
+  static size_t TextCount();
+  static size_t PictureCount();
+  static void Clear();
+};
+
+}  // namespace dui
