@@ -105,18 +105,78 @@ bool CDeviceKeyButtonUI::SetAttribute(std::string_view name, std::string_view va
   return true;
 }
 
+void CDeviceKeyButtonUI::PaintBkColor(dui::IPainter& painter) {
+  painter.DrawKept(pos_, CapName(), [this](dui::IPainter& cap) {
+    CButtonUI::PaintBkColor(cap);
+    CButtonUI::PaintBkImage(cap);
+    CButtonUI::PaintStatusImage(cap);
+    // The image gives the light its shape.
+    if (LightDrawn()) cap.DrawImage(pos_, lightImage_);
+  });
+}
+
 void CDeviceKeyButtonUI::PaintStatusImage(dui::IPainter& painter) {
-  CButtonUI::PaintStatusImage(painter);
-  if (lightShown_ && !lightImage_.empty()) {
-    // The image gives the light its shape; the tint at the light's level
-    // gives it its colour and brightness.
-    if (painter.DrawImage(pos_, lightImage_)) {
-      const dui::CDuiSize round = painter.GetDPI().Scale(GetBorderRound());
-      painter.FillRect(pos_, LightTint(lightColour_, lightLevel_), round);
-    }
+  // The tint at the light's level gives it its colour and brightness.
+  if (LightDrawn()) {
+    painter.FillRect(pos_, LightTint(lightColour_, lightLevel_), painter.GetDPI().Scale(GetBorderRound()));
   }
-  if (keyUnsetMark_ && !keyUnsetImage_.empty()) painter.DrawImage(pos_, keyUnsetImage_);
-  if (keySetMark_ && !keySetImage_.empty()) painter.DrawImage(pos_, keySetImage_);
+}
+
+void CDeviceKeyButtonUI::PaintBorder(dui::IPainter& painter) {
+  painter.DrawKept(pos_, TopName(), [this](dui::IPainter& top) {
+    if (keyUnsetMark_ && !keyUnsetImage_.empty()) top.DrawImage(pos_, keyUnsetImage_);
+    if (keySetMark_ && !keySetImage_.empty()) top.DrawImage(pos_, keySetImage_);
+    CButtonUI::PaintText(top);
+    CButtonUI::PaintBorder(top);
+  });
+}
+
+namespace {
+void Append(std::string& name, uint32_t value) {
+  char digits[12];
+  const auto end = std::to_chars(digits, digits + sizeof digits, value, 16).ptr;
+  name.append(digits, end);
+  name += '|';
+}
+}  // namespace
+
+std::string CDeviceKeyButtonUI::CapName() const {
+  std::string name = "key cap|";
+  Append(name, GetBkColor());
+  Append(name, GetHotBkColor());
+  Append(name, (IsHot() ? 1u : 0u) | (IsPushed() ? 2u : 0u) | (IsEnabled() ? 4u : 0u) | (IsFocused() ? 8u : 0u) |
+                   (LightDrawn() ? 16u : 0u));
+  const dui::CDuiSize round = GetBorderRound();
+  Append(name, static_cast<uint32_t>(round.cx));
+  Append(name, static_cast<uint32_t>(round.cy));
+  name += GetBkImage();
+  name += '|';
+  if (HasStateImages()) name += CurrentImage();
+  name += '|';
+  if (LightDrawn()) name += lightImage_;
+  return name;
+}
+
+std::string CDeviceKeyButtonUI::TopName() const {
+  std::string name = "key top|";
+  Append(name, CurrentTextColor());
+  Append(name, static_cast<uint32_t>(GetFont()));
+  Append(name, TextFlags());
+  const dui::CDuiRect& padding = GetTextPadding();
+  for (const int side : {padding.left, padding.top, padding.right, padding.bottom}) {
+    Append(name, static_cast<uint32_t>(side));
+  }
+  Append(name, GetBorderColor());
+  Append(name, static_cast<uint32_t>(GetBorderSize()));
+  const dui::CDuiSize round = GetBorderRound();
+  Append(name, static_cast<uint32_t>(round.cx));
+  Append(name, static_cast<uint32_t>(round.cy));
+  if (keyUnsetMark_) name += keyUnsetImage_;
+  name += '|';
+  if (keySetMark_) name += keySetImage_;
+  name += '|';
+  name += GetText();
+  return name;
 }
 
 dui::DuiColour CDeviceKeyButtonUI::CurrentTextColor() const {

@@ -46,7 +46,15 @@ class CDeviceKeyButtonUI : public dui::CButtonUI {
   dui::DuiColour GetNameTextColour() const { return nameTextColour_; }
 
   bool SetAttribute(std::string_view name, std::string_view value) override;
+  // A key is drawn in three layers: its cap (background, state picture and
+  // the light's shape), the light's tint, and on top its marks, legend and
+  // border. The cap and the top change far less often than the light: the
+  // painter may keep them as pictures.
+  void PaintBkColor(dui::IPainter& painter) override;
+  void PaintBkImage(dui::IPainter& painter) override {}
   void PaintStatusImage(dui::IPainter& painter) override;
+  void PaintText(dui::IPainter& painter) override {}
+  void PaintBorder(dui::IPainter& painter) override;
 
  protected:
   // A legend on a brightly lit key is drawn dark, so that it stays legible.
@@ -66,6 +74,11 @@ class CDeviceKeyButtonUI : public dui::CButtonUI {
   bool keyUnsetMark_ = false;
   bool selected_ = false;
   dui::DuiColour nameTextColour_ = 0;
+
+  bool LightDrawn() const { return lightShown_ && !lightImage_.empty(); }
+  // Names for the kept layers: everything each layer's drawing reads.
+  std::string CapName() const;
+  std::string TopName() const;
 };
 
 // The ARGB fill that tints a light image: the light's colour with its level

@@ -1,5 +1,7 @@
 #include "devices/device_option.h"
 
+#include <algorithm>
+
 #include "devices/device_messages.h"
 #include "devices/quenlo_usb_device.h"
 #include "platform/debug_output.h"
@@ -64,8 +66,10 @@ constexpr uint32_t kFirstPowerMs = 50;
 constexpr uint32_t kFirstLinkWatchMs = 2000;
 constexpr uint32_t kWirelessPreviewMs = 50;
 constexpr uint32_t kWiredPreviewMs = 10;
-// While the window is in the tray a preview that streams nothing only
-// looks in now and then.
+// A preview that streams nothing only changes what the page shows, and an
+// eye needs no more than about 30 pictures a second; while the window is in
+// the tray it only looks in now and then.
+constexpr uint32_t kShownPreviewMs = 50;
 constexpr uint32_t kHiddenPreviewMs = 250;
 constexpr uint32_t kPowerPeriodMs = 5000;
 constexpr uint32_t kLinkWatchPeriodMs = 3000;
@@ -258,8 +262,9 @@ void CDeviceOptionUI::OnTimer(uintptr_t id) {
         if (dui::CControlUI* preview = device.PreviewControl()) preview->Invalidate();
       }
       if (device.Channel().IsOpen()) {
-        const bool idle = device.IsWindowHidden() && !device.PreviewStreams();
-        Restart(kPreviewTimer, idle ? kHiddenPreviewMs : wireless ? kWirelessPreviewMs : kWiredPreviewMs);
+        const uint32_t streaming = wireless ? kWirelessPreviewMs : kWiredPreviewMs;
+        const uint32_t showing = device.IsWindowHidden() ? kHiddenPreviewMs : std::max(streaming, kShownPreviewMs);
+        Restart(kPreviewTimer, device.PreviewStreams() ? streaming : showing);
       }
       break;
 

@@ -33,14 +33,20 @@ constexpr uint32_t kNoLinkSleepMs = 100;
 constexpr uint64_t kTicksPerSecond = 64;
 constexpr uint32_t kMsPerTick = 1000 / kTicksPerSecond;
 // How often the key buttons show the records at most.
-constexpr uint64_t kButtonRefreshMs = 33;
+constexpr uint64_t kButtonRefreshMs = 45;
+// While the window is in the tray and nothing streams, nobody sees the
+// records: the thread wakes this seldom and catches the ticks up at once.
+constexpr uint32_t kHiddenPassMs = 250;
 // At most this many ticks are caught up after a late wake.
-constexpr uint64_t kMaxCatchUpTicks = 8;
+constexpr uint64_t kMaxCatchUpTicks = kHiddenPassMs * kTicksPerSecond / 1000 + 8;
 // The function-layer key keeps its own entry in the function layer.
 constexpr size_t kFunctionLayerKey = 110;
 // Key-function panel types that show the function-layer key's two states.
 constexpr int kStandardLayerType = 1;
 constexpr int kFunctionLayerType = 2;
+
+// The music effect and the synchronised one are streamed by the preview.
+bool Streams(int effect) { return effect == 29 || effect == 30; }
 
 }  // namespace
 
@@ -225,10 +231,9 @@ uint32_t CQuenloKeyboardDevice::LightThreadPass() {
   }
   const uint64_t due = std::min<uint64_t>(tick - lastTick_, kMaxCatchUpTicks);
   lastTick_ = tick;
-  if (due > 0) {
-    const profiles::LightInfoRecord record = ThreadRecord();
-    for (uint64_t i = 0; i < due; ++i) RunTick(record);
-  }
+  const profiles::LightInfoRecord record = ThreadRecord();
+  for (uint64_t i = 0; i < due; ++i) RunTick(record);
+  if (IsWindowHidden() && !Streams(record.selectItem)) return kHiddenPassMs;
   // Asleep until the next tick begins.
   const uint64_t nextTickMs = ((tick + 1) * 1000 + kTicksPerSecond - 1) / kTicksPerSecond;
   return static_cast<uint32_t>(std::max<uint64_t>(nextTickMs - now, kLightPassMs));
@@ -253,10 +258,7 @@ void CQuenloKeyboardDevice::RunTick(const profiles::LightInfoRecord& record) {
   lighting.ApplyPerLedEffects();
 }
 
-bool CQuenloKeyboardDevice::PreviewStreams() const {
-  const int effect = GetLightRecord().selectItem;
-  return effect == 29 || effect == 30;
-}
+bool CQuenloKeyboardDevice::PreviewStreams() const { return Streams(GetLightRecord().selectItem); }
 
 void CQuenloKeyboardDevice::PaintPreview() {
   if (!HasLightingControl()) return;

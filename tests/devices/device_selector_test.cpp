@@ -639,17 +639,28 @@ TEST_F(ReceiverStrip, DeviceTimersRunTheirOperationOnce) {
 
 // A device by cable or receiver whose page holds one LED button, with the
 // channel flag alone standing for the connection.
-TEST_F(Strip, PreviewRefreshesEvery10MsByCableAnd50MsByReceiverWhileConnected) {
+// A preview that streams runs every 10 ms by cable and 50 ms by receiver,
+// whether the window is shown or not; one that only shows the page runs
+// 20 times a second, and every 250 ms while the window is hidden.
+TEST_F(Strip, PreviewRefreshesAtItsPeriodWhileConnected) {
   struct Case {
     bool wireless;
+    bool streams;
+    bool hidden;
     uint64_t period;
   };
-  for (const Case& c : {Case{false, 10}, Case{true, 50}}) {
-    SCOPED_TRACE(c.wireless ? "receiver" : "cable");
+  for (const Case& c : {Case{false, true, false, 10}, Case{true, true, false, 50}, Case{false, true, true, 10},
+                        Case{false, false, false, 50}, Case{true, false, false, 50}, Case{false, false, true, 250}}) {
+    SCOPED_TRACE(std::string(c.wireless ? "receiver" : "cable") + (c.streams ? ", streaming" : "") +
+                 (c.hidden ? ", hidden" : ""));
     events_.timers.clear();
     auto* device = new CQuenloUSBDevice;
     device->SetPageLayoutName("keyboard.xml");
     device->SetLedCount(1);
+    profiles::LightInfoRecord light;
+    light.selectItem = c.streams ? kStreamingLightMode : 1;
+    device->SetLightRecord(light);
+    device->SetWindowHidden(c.hidden);
     auto* panel = new CSelectPanelUI;
     ASSERT_TRUE(device->Add(panel));
     auto* led = new CDeviceKeyButtonUI;

@@ -380,7 +380,7 @@ TEST_P(Keyboard, EffectsRunAtTheSameSpeedHoweverOftenTheThreadWakes) {
     uint64_t frames;
     uint32_t sleep;
   };
-  auto run = [&](uint32_t wakeMs) {
+  auto run = [&](uint32_t wakeMs, bool hidden = false, uint8_t effect = 8) {
     ScopedManualClock clock(10000);
     auto device = std::make_unique<PassedKeyboard>(bus_);
     device->SetFolderName("keyboard");
@@ -390,11 +390,12 @@ TEST_P(Keyboard, EffectsRunAtTheSameSpeedHoweverOftenTheThreadWakes) {
                                               true, true, true, false));
     channel.SetOpen(true);
     profiles::LightInfoRecord light;
-    light.selectItem = 8;  // thresholds 4, 3, 3, 3, 2
+    light.selectItem = effect;  // 8: thresholds 4, 3, 3, 3, 2
     light.speed = 0;
     device->SetLightRecord(light);
+    device->SetWindowHidden(hidden);
     Run result{0, 0};
-    for (uint32_t t = 0; t < 2000; t += wakeMs) {
+    for (uint32_t t = 0; t <= 2000; t += wakeMs) {
       result.sleep = device->Pass();
       clock.Advance(wakeMs);
     }
@@ -409,6 +410,14 @@ TEST_P(Keyboard, EffectsRunAtTheSameSpeedHoweverOftenTheThreadWakes) {
   // Between ticks the thread asks to sleep until the next one.
   EXPECT_GE(everyMs.sleep, 1u);
   EXPECT_LE(everyMs.sleep, 16u);
+
+  // In the tray nobody sees the records: the thread sleeps a quarter of a
+  // second and catches the same frames up; a stream to the keyboard keeps
+  // it waking for every tick.
+  const Run hidden = run(250, true);
+  EXPECT_EQ(hidden.sleep, 250u);
+  EXPECT_NEAR(static_cast<double>(hidden.frames), static_cast<double>(everyMs.frames), 1);
+  EXPECT_LE(run(5, true, 30).sleep, 16u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Transport, Keyboard, ::testing::Values(false, true),
