@@ -11,9 +11,13 @@
 #include <QImage>
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "devices/device_key_button.h"
 #include "devices/quenlo_keyboard_device.h"
 #include "keyboard_page_support.h"
 #include "qt_test_app.h"
@@ -160,6 +164,41 @@ TEST_P(KeyboardPageLook, KeysShowTheirLightOnTheLightingTabOnlyAndTheirMarks) {
   EXPECT_EQ(keys.pixel(KeySpot(64)), kKeyCap);
   const dui::CDuiRect set = device_->KeyButton(65)->GetPos();
   EXPECT_EQ(keys.pixel(set.left + Px(1), (set.top + set.bottom) / 2), kAccent);
+}
+
+// The painter keeps a key's cap and top as pictures: every change of what
+// they show must still show, and going back must give the first look.
+TEST_P(KeyboardPageLook, AKeysLookFollowsEachChangeThoughItsLayersAreKept) {
+  ASSERT_NE(device_, nullptr);
+  CDeviceKeyButtonUI* key = device_->KeyButton(21);
+  ASSERT_NE(key, nullptr);
+  device_->SetLedColour(21, RainbowRecord(21));
+  device_->PaintPreview();
+  const dui::CDuiRect at = key->GetPos();
+  const QRect area(at.left, at.top, at.GetWidth(), at.GetHeight());
+  auto look = [&] { return Render("kept").copy(area); };
+  const QImage first = look();
+  struct Change {
+    const char* what;
+    std::function<void(bool)> set;  // true: changed, false: as at first
+  };
+  const std::string text = key->GetText();
+  const dui::DuiColour cap = key->GetBkColor();
+  const uint32_t light = key->GetLightColour();
+  const int level = key->GetLightLevel();
+  const std::vector<Change> changes = {
+      {"mark", [&](bool on) { key->SetKeySetMark(on); }},
+      {"legend", [&](bool on) { key->SetText(on ? "Zz" : text); }},
+      {"cap colour", [&](bool on) { key->SetBkColor(on ? 0xFF606060 : cap); }},
+      {"light", [&](bool on) { key->SetLight(on ? 0x00FF00 : light, on ? 255 : level, true); }},
+  };
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.what);
+    change.set(true);
+    EXPECT_NE(look(), first);
+    change.set(false);
+    EXPECT_EQ(look(), first);
+  }
 }
 
 TEST_P(KeyboardPageLook, NoTextIsCut) {
