@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdio>
 
 #include "ui/paint_manager.h"
 #include "ui/painter.h"
@@ -132,51 +133,62 @@ void CDeviceKeyButtonUI::PaintBorder(dui::IPainter& painter) {
 }
 
 namespace {
-void Append(std::string& name, uint32_t value) {
-  char digits[12];
-  const auto end = std::to_chars(digits, digits + sizeof digits, value, 16).ptr;
-  name.append(digits, end);
-  name += '|';
-}
+// A layer's name: a digest of everything its drawing reads. Two different
+// looks would have to meet in 64 bits to be mistaken for each other.
+class LayerName {
+ public:
+  explicit LayerName(std::string_view layer) { Add(layer); }
+  LayerName& Add(std::string_view text) {
+    for (const char c : text) Mix(static_cast<unsigned char>(c));
+    Mix(0x100);  // ends each text
+    return *this;
+  }
+  LayerName& Add(uint64_t value) {
+    Mix(value);
+    return *this;
+  }
+  std::string Text() const {
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(digest_));
+    return text;
+  }
+
+ private:
+  // FNV-1a over 64 bits.
+  void Mix(uint64_t value) {
+    digest_ ^= value;
+    digest_ *= 0x100000001b3ULL;
+  }
+  uint64_t digest_ = 0xcbf29ce484222325ULL;
+};
 }  // namespace
 
 std::string CDeviceKeyButtonUI::CapName() const {
-  std::string name = "key cap|";
-  Append(name, GetBkColor());
-  Append(name, GetHotBkColor());
-  Append(name, (IsHot() ? 1u : 0u) | (IsPushed() ? 2u : 0u) | (IsEnabled() ? 4u : 0u) | (IsFocused() ? 8u : 0u) |
-                   (LightDrawn() ? 16u : 0u));
   const dui::CDuiSize round = GetBorderRound();
-  Append(name, static_cast<uint32_t>(round.cx));
-  Append(name, static_cast<uint32_t>(round.cy));
-  name += GetBkImage();
-  name += '|';
-  if (HasStateImages()) name += CurrentImage();
-  name += '|';
-  if (LightDrawn()) name += lightImage_;
-  return name;
+  LayerName name("key cap");
+  name.Add(GetBkColor()).Add(GetHotBkColor());
+  name.Add((IsHot() ? 1u : 0u) | (IsPushed() ? 2u : 0u) | (IsEnabled() ? 4u : 0u) | (IsFocused() ? 8u : 0u) |
+           (LightDrawn() ? 16u : 0u));
+  name.Add(static_cast<uint64_t>(round.cx)).Add(static_cast<uint64_t>(round.cy));
+  name.Add(GetBkImage()).Add(HasStateImages() ? CurrentImage() : std::string_view());
+  name.Add(LightDrawn() ? std::string_view(lightImage_) : std::string_view());
+  return name.Text();
 }
 
 std::string CDeviceKeyButtonUI::TopName() const {
-  std::string name = "key top|";
-  Append(name, CurrentTextColor());
-  Append(name, static_cast<uint32_t>(GetFont()));
-  Append(name, TextFlags());
-  const dui::CDuiRect& padding = GetTextPadding();
-  for (const int side : {padding.left, padding.top, padding.right, padding.bottom}) {
-    Append(name, static_cast<uint32_t>(side));
-  }
-  Append(name, GetBorderColor());
-  Append(name, static_cast<uint32_t>(GetBorderSize()));
   const dui::CDuiSize round = GetBorderRound();
-  Append(name, static_cast<uint32_t>(round.cx));
-  Append(name, static_cast<uint32_t>(round.cy));
-  if (keyUnsetMark_) name += keyUnsetImage_;
-  name += '|';
-  if (keySetMark_) name += keySetImage_;
-  name += '|';
-  name += GetText();
-  return name;
+  const dui::CDuiRect& padding = GetTextPadding();
+  LayerName name("key top");
+  name.Add(CurrentTextColor()).Add(static_cast<uint64_t>(GetFont())).Add(TextFlags());
+  for (const int side : {padding.left, padding.top, padding.right, padding.bottom}) {
+    name.Add(static_cast<uint64_t>(side));
+  }
+  name.Add(GetBorderColor()).Add(static_cast<uint64_t>(GetBorderSize()));
+  name.Add(static_cast<uint64_t>(round.cx)).Add(static_cast<uint64_t>(round.cy));
+  name.Add(keyUnsetMark_ ? std::string_view(keyUnsetImage_) : std::string_view());
+  name.Add(keySetMark_ ? std::string_view(keySetImage_) : std::string_view());
+  name.Add(GetText());
+  return name.Text();
 }
 
 dui::DuiColour CDeviceKeyButtonUI::CurrentTextColor() const {

@@ -34,8 +34,10 @@ constexpr uint64_t kTicksPerSecond = 64;
 constexpr uint32_t kMsPerTick = 1000 / kTicksPerSecond;
 // How often the key buttons show the records at most.
 constexpr uint64_t kButtonRefreshMs = 45;
-// While the window is in the tray and nothing streams, nobody sees the
-// records: the thread wakes this seldom and catches the ticks up at once.
+// While nothing streams, only the key buttons show the records, 20 times a
+// second or (the window in the tray) not at all: the thread wakes about as
+// often and catches the ticks up at once, the same frames at the same ticks.
+constexpr uint32_t kShownPassMs = 48;
 constexpr uint32_t kHiddenPassMs = 250;
 // At most this many ticks are caught up after a late wake.
 constexpr uint64_t kMaxCatchUpTicks = kHiddenPassMs * kTicksPerSecond / 1000 + 8;
@@ -233,7 +235,7 @@ uint32_t CQuenloKeyboardDevice::LightThreadPass() {
   lastTick_ = tick;
   const profiles::LightInfoRecord record = ThreadRecord();
   for (uint64_t i = 0; i < due; ++i) RunTick(record);
-  if (IsWindowHidden() && !Streams(record.selectItem)) return kHiddenPassMs;
+  if (!Streams(record.selectItem)) return IsWindowHidden() ? kHiddenPassMs : kShownPassMs;
   // Asleep until the next tick begins.
   const uint64_t nextTickMs = ((tick + 1) * 1000 + kTicksPerSecond - 1) / kTicksPerSecond;
   return static_cast<uint32_t>(std::max<uint64_t>(nextTickMs - now, kLightPassMs));

@@ -390,7 +390,7 @@ TEST_P(Keyboard, EffectsRunAtTheSameSpeedHoweverOftenTheThreadWakes) {
                                               true, true, true, false));
     channel.SetOpen(true);
     profiles::LightInfoRecord light;
-    light.selectItem = effect;  // 8: thresholds 4, 3, 3, 3, 2
+    light.selectItem = effect;  // 8: thresholds 4, 3, 3, 3, 2; 30 streams
     light.speed = 0;
     device->SetLightRecord(light);
     device->SetWindowHidden(hidden);
@@ -407,17 +407,20 @@ TEST_P(Keyboard, EffectsRunAtTheSameSpeedHoweverOftenTheThreadWakes) {
   EXPECT_NEAR(static_cast<double>(everyMs.frames), 32, 1);
   EXPECT_NEAR(static_cast<double>(every5Ms.frames), static_cast<double>(everyMs.frames), 1);
   EXPECT_NEAR(static_cast<double>(every16Ms.frames), static_cast<double>(everyMs.frames), 1);
-  // Between ticks the thread asks to sleep until the next one.
-  EXPECT_GE(everyMs.sleep, 1u);
-  EXPECT_LE(everyMs.sleep, 16u);
+  // Streaming, between ticks the thread asks to sleep until the next one.
+  const Run streaming = run(1, false, 30);
+  EXPECT_GE(streaming.sleep, 1u);
+  EXPECT_LE(streaming.sleep, 16u);
 
-  // In the tray nobody sees the records: the thread sleeps a quarter of a
-  // second and catches the same frames up; a stream to the keyboard keeps
-  // it waking for every tick.
-  const Run hidden = run(250, true);
+  // Without a stream only the key buttons read the records, 20 times a
+  // second, or in the tray not at all: the thread sleeps about as long and
+  // catches the same frames up; a stream wakes it for every tick.
+  const Run shown = run(48), hidden = run(250, true);
+  EXPECT_EQ(shown.sleep, 48u);
   EXPECT_EQ(hidden.sleep, 250u);
+  EXPECT_NEAR(static_cast<double>(shown.frames), static_cast<double>(everyMs.frames), 1);
   EXPECT_NEAR(static_cast<double>(hidden.frames), static_cast<double>(everyMs.frames), 1);
-  EXPECT_LE(run(5, true, 30).sleep, 16u);
+  EXPECT_LE(run(5, true, 30).sleep, 16u) << "in the tray";
 }
 
 INSTANTIATE_TEST_SUITE_P(Transport, Keyboard, ::testing::Values(false, true),

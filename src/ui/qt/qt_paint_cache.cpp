@@ -66,7 +66,8 @@ struct Shape {
   QSize pixels;
   double scale;
   std::vector<uint8_t> coverage;
-  std::vector<Tile> tiles;  // the latest used first
+  std::vector<uint8_t> levels;  // the coverage values that occur
+  std::vector<Tile> tiles;      // the latest used first
   std::optional<QRgb> lastOnce;
   QImage scratch;
 };
@@ -90,9 +91,17 @@ Shape RenderShape(const ShapeKey& key) {
                          key.borderWidth, Qt::white);
   }
   shape.coverage.reserve(static_cast<size_t>(shape.pixels.width()) * static_cast<size_t>(shape.pixels.height()));
+  std::array<bool, 256> occurs{};
   for (int y = 0; y < image.height(); ++y) {
     const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-    for (int x = 0; x < image.width(); ++x) shape.coverage.push_back(static_cast<uint8_t>(qAlpha(line[x])));
+    for (int x = 0; x < image.width(); ++x) {
+      const auto c = static_cast<uint8_t>(qAlpha(line[x]));
+      shape.coverage.push_back(c);
+      occurs[c] = true;
+    }
+  }
+  for (size_t c = 0; c < occurs.size(); ++c) {
+    if (occurs[c]) shape.levels.push_back(static_cast<uint8_t>(c));
   }
   return shape;
 }
@@ -117,7 +126,7 @@ void Colourise(const Shape& shape, QRgb colour, QImage& tile) {
   }
   const uint32_t premultiplied = qPremultiply(colour);
   std::array<uint32_t, 256> atCoverage;
-  for (uint32_t c = 0; c < atCoverage.size(); ++c) {
+  for (const uint32_t c : shape.levels) {
     auto scaled = [c](uint32_t x) {
       const uint32_t t = x * c + 0x80;
       return (t + (t >> 8)) >> 8;
