@@ -7,18 +7,18 @@
 #include <QColor>
 #include <QImage>
 #include <QPainter>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <algorithm>
 #include <memory>
 #include <string>
 #include <thread>
 
 #include "app/device_models.h"
-#include "app/main_window.h"
 #include "app/program_controls.h"
 #include "devices/keyboard_key_layout.h"
+#include "devices/main_window_layout.h"
 #include "devices/quenlo_usb_device.h"
 #include "platform/tick_clock.h"
 #include "qt_test_app.h"
@@ -34,14 +34,7 @@ namespace {
 
 using namespace halvorn;
 
-class MainWindowLayout : public dui::WindowImplBase {
- protected:
-  std::string GetSkinFile() override { return "XML_MAIN"; }
-  dui::CControlUI* CreateControl(std::string_view tag) override { return program_.CreateControl(tag); }
-
- public:
-  app::CMainWnd program_{app::MainWindowSettings{}};
-};
+using devices::test::MainWindowLayout;
 
 [[noreturn]] void Fail(const char* what) {
   std::fprintf(stderr, "keyboard page bench: %s\n", what);

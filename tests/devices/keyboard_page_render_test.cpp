@@ -20,6 +20,7 @@
 #include "devices/device_key_button.h"
 #include "devices/quenlo_keyboard_device.h"
 #include "keyboard_page_support.h"
+#include "main_window_layout.h"
 #include "qt_test_app.h"
 #include "ui/label.h"
 #include "ui/option.h"
@@ -35,16 +36,7 @@ namespace {
 constexpr QRgb kAccent = 0xFFE5483A;
 constexpr QRgb kKeyCap = 0xFF2B303D;
 
-// The program's main window layout with the program's own classes, but none
-// of its registry: the test puts the keyboard's page in by hand.
-class MainWindowLayout : public dui::WindowImplBase {
- protected:
-  std::string GetSkinFile() override { return "XML_MAIN"; }
-  dui::CControlUI* CreateControl(std::string_view tag) override { return program_.CreateControl(tag); }
-
- public:
-  app::CMainWnd program_{app::MainWindowSettings{}};
-};
+using test::MainWindowLayout;
 
 class KeyboardPageLook : public ::testing::TestWithParam<int> {
  protected:

@@ -37,10 +37,23 @@ constexpr int kHighDpi = 144;
 
 // File, variant (96 or kHighDpi) and mask colour; found by a view of the
 // file name, without a copy.
-using CacheKey = std::tuple<std::string, int, DuiColour>;
+template <typename Text>
+struct CacheKey {
+  Text file;
+  int dpi;
+  DuiColour mask;
+  auto Tie() const { return std::tuple<std::string_view, int, DuiColour>(file, dpi, mask); }
+};
+struct CacheOrder {
+  using is_transparent = void;
+  template <typename A, typename B>
+  bool operator()(const CacheKey<A>& a, const CacheKey<B>& b) const {
+    return a.Tie() < b.Tie();
+  }
+};
 
-std::map<CacheKey, QtImageCache::Image, std::less<>>& Images() {
-  static std::map<CacheKey, QtImageCache::Image, std::less<>> images;
+std::map<CacheKey<std::string>, QtImageCache::Image, CacheOrder>& Images() {
+  static std::map<CacheKey<std::string>, QtImageCache::Image, CacheOrder> images;
   return images;
 }
 
@@ -204,8 +217,7 @@ QtImageCache::Image QtImageCache::Get(const std::string& file, int dpi, std::opt
   dpi = dpi >= kHighDpi ? kHighDpi : 96;
   const DuiColour maskKey = mask ? *mask : 0;
   auto& images = Images();
-  if (auto found = images.find(std::tuple<std::string_view, int, DuiColour>(file, dpi, maskKey));
-      found != images.end()) {
+  if (auto found = images.find(CacheKey<std::string_view>{file, dpi, maskKey}); found != images.end()) {
     return found->second;
   }
   Image loaded;
@@ -224,7 +236,7 @@ QtImageCache::Image QtImageCache::Get(const std::string& file, int dpi, std::opt
   } else {
     loaded = LoadImage(file, dpi);
   }
-  images.emplace(CacheKey{file, dpi, maskKey}, loaded);
+  images.emplace(CacheKey<std::string>{file, dpi, maskKey}, loaded);
   return loaded;
 }
 
