@@ -194,16 +194,9 @@ struct PictureKey {
   double scale;
   auto Tie() const { return std::tuple<std::string_view, int, int, int, double>(description, dpi, width, height, scale); }
 };
-struct PictureOrder {
-  using is_transparent = void;
-  template <typename A, typename B>
-  bool operator()(const PictureKey<A>& a, const PictureKey<B>& b) const {
-    return a.Tie() < b.Tie();
-  }
-};
 
-std::map<PictureKey<std::string>, QImage, PictureOrder>& Pictures() {
-  static std::map<PictureKey<std::string>, QImage, PictureOrder> pictures;
+std::map<PictureKey<std::string>, QImage, TiedOrder>& Pictures() {
+  static std::map<PictureKey<std::string>, QImage, TiedOrder> pictures;
   return pictures;
 }
 
@@ -228,13 +221,6 @@ struct TextKey {
     return std::tuple<std::string_view, const QtFontKey&, int, int, int, bool>(text, font, width, height, flags, elide);
   }
 };
-struct TextOrder {
-  using is_transparent = void;
-  template <typename A, typename B>
-  bool operator()(const TextKey<A>& a, const TextKey<B>& b) const {
-    return a.Tie() < b.Tie();
-  }
-};
 
 // A line drawn in one colour over nothing, the size of its rectangle.
 // Only the pixels the glyphs touch are kept, at their place.
@@ -247,7 +233,7 @@ struct LinePicture {
 
 // A line as drawn (cut with an ellipsis where asked), and pictures of it in
 // the colours it is drawn in: drawing it again blends one picture.
-struct LaidOutLine {
+struct KeptLine {
   static constexpr size_t kPictures = 3;
   QString shown;
   std::vector<LinePicture> pictures;  // the latest first
@@ -260,8 +246,8 @@ size_t& LinePictureBytes() {
   return bytes;
 }
 
-std::map<TextKey<std::string>, LaidOutLine, TextOrder>& Texts() {
-  static std::map<TextKey<std::string>, LaidOutLine, TextOrder> texts;
+std::map<TextKey<std::string>, KeptLine, TiedOrder>& Texts() {
+  static std::map<TextKey<std::string>, KeptLine, TiedOrder> texts;
   return texts;
 }
 
@@ -283,7 +269,7 @@ QRect InkBounds(const QImage& image) {
 
 // The line in the font and colour, drawn by drawText into a picture of the
 // rectangle (what spills out is cut as drawText cuts it), and kept.
-const LinePicture& PictureOf(LaidOutLine& line, QSize size, int flags, double scale, const QFont& font, QColor pen) {
+const LinePicture& PictureOf(KeptLine& line, QSize size, int flags, double scale, const QFont& font, QColor pen) {
   const QRgb colour = pen.rgba();
   auto found = std::find_if(line.pictures.begin(), line.pictures.end(),
                             [&](const LinePicture& p) { return p.colour == colour && p.scale == scale; });
@@ -315,7 +301,7 @@ const LinePicture& PictureOf(LaidOutLine& line, QSize size, int flags, double sc
     for (auto& [key, other] : Texts()) other.pictures.clear();
     bytes = 0;
   }
-  if (line.pictures.size() == LaidOutLine::kPictures) {
+  if (line.pictures.size() == KeptLine::kPictures) {
     bytes -= line.pictures.back().image.sizeInBytes();
     line.pictures.pop_back();
   }
@@ -390,12 +376,12 @@ void QtPaintCache::DrawLine(QPainter& painter, const QRect& rect, int flags, std
       texts.clear();
       LinePictureBytes() = 0;
     }
-    LaidOutLine line{QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())), {}};
+    KeptLine line{QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())), {}};
     if (elide) line.shown = QFontMetrics(font).elidedText(line.shown, Qt::ElideRight, rect.width());
     TextKey<std::string> key{std::string(text), fontKey, rect.width(), rect.height(), flags, elide};
     found = texts.emplace(std::move(key), std::move(line)).first;
   }
-  LaidOutLine& line = found->second;
+  KeptLine& line = found->second;
   if (const std::optional<double> scale = WholePixelScale(painter, rect)) {
     const LinePicture& picture = PictureOf(line, rect.size(), flags, *scale, font, colour);
     if (!picture.image.isNull()) painter.drawImage(QPointF(rect.topLeft()) + picture.at, picture.image);
@@ -442,9 +428,6 @@ void QtPaintCache::DrawAssembled(QPainter& painter, const QRect& rect, std::stri
   painter.drawImage(QPointF(rect.topLeft()), found->second);
 }
 
-size_t QtPaintCache::ShapeCount() { return Shapes().size(); }
-size_t QtPaintCache::TextCount() { return Texts().size(); }
-size_t QtPaintCache::PictureCount() { return Pictures().size(); }
 
 void QtPaintCache::Clear() {
   Shapes().clear();

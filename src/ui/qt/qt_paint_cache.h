@@ -1,7 +1,8 @@
 // What repaints draw again and again, prepared once: the coverage of a
-// rounded fill or border at its size, and single-line texts laid out in
-// their font, and pictures assembled from pieces of images. A lit keyboard repaints a hundred keys many times a second;
-// from these a repaint only blends the prepared pixels in their colour.
+// rounded fill or border at its size, single-line texts as pictures in
+// their colours, and pictures assembled from several draws. A lit keyboard
+// repaints a hundred keys many times a second; from these a repaint only
+// blends prepared pixels.
 #pragma once
 
 #include <QPainter>
@@ -21,6 +22,16 @@ struct QtFontKey {
   int index = 0;
   int dpi = 0;
   auto operator<=>(const QtFontKey&) const = default;
+};
+
+// Orders map keys by their Tie(): keys that hold a string and keys that
+// hold a view of one compare alike, so a lookup need not copy the text.
+struct TiedOrder {
+  using is_transparent = void;
+  template <typename A, typename B>
+  bool operator()(const A& a, const B& b) const {
+    return a.Tie() < b.Tie();
+  }
 };
 
 class QtPaintCache {
@@ -44,10 +55,6 @@ class QtPaintCache {
   static void DrawAssembled(QPainter& painter, const QRect& rect, std::string_view description, int dpi,
                             const std::function<void(QPainter&, const QRect&)>& assemble);
 
-  // How many prepared shapes and texts are kept (for tests).
-  static size_t ShapeCount();
-  static size_t TextCount();
-  static size_t PictureCount();
   static void Clear();
 };
 

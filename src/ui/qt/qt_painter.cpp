@@ -44,16 +44,9 @@ struct CacheKey {
   DuiColour mask;
   auto Tie() const { return std::tuple<std::string_view, int, DuiColour>(file, dpi, mask); }
 };
-struct CacheOrder {
-  using is_transparent = void;
-  template <typename A, typename B>
-  bool operator()(const CacheKey<A>& a, const CacheKey<B>& b) const {
-    return a.Tie() < b.Tie();
-  }
-};
 
-std::map<CacheKey<std::string>, QtImageCache::Image, CacheOrder>& Images() {
-  static std::map<CacheKey<std::string>, QtImageCache::Image, CacheOrder> images;
+std::map<CacheKey<std::string>, QtImageCache::Image, TiedOrder>& Images() {
+  static std::map<CacheKey<std::string>, QtImageCache::Image, TiedOrder> images;
   return images;
 }
 
