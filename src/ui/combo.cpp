@@ -231,7 +231,7 @@ void CComboUI::DoPaintPopup(IPainter& painter) {
 
 bool CComboUI::SetAttribute(std::string_view name, std::string_view value) {
   if (int height = 0; name == "itemheight") {
-    if (!ParseAttributePositiveInt(value, height)) return false;
+    if (!ParseAttributeLength(value, height) || height == 0) return false;
     SetItemHeight(height);
     return true;
   }

@@ -244,7 +244,7 @@ bool CContainerUI::SetAttribute(std::string_view name, std::string_view value) {
   }
   if (AttributeNameIs(name, "childpadding")) {
     int padding = 0;
-    if (!ParseAttributeInt(value, padding) || padding < 0) return false;
+    if (!ParseAttributeLength(value, padding)) return false;
     SetChildPadding(padding);
     return true;
   }

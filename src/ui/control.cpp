@@ -19,12 +19,13 @@ std::string_view Trim(std::string_view text) {
   return text;
 }
 
-// Splits "a,b,c" into exactly count integers.
-bool ParseInts(std::string_view value, int* out, size_t count) {
+// Splits "a,b,c" into exactly count layout values.
+bool ParseLayoutValues(std::string_view value, int* out, size_t count) {
   for (size_t i = 0; i < count; ++i) {
     const size_t comma = value.find(',');
     if ((comma == std::string_view::npos) != (i + 1 == count)) return false;
     if (!ParseAttributeInt(value.substr(0, comma), out[i])) return false;
+    if (out[i] < -kMaxLayoutLength || out[i] > kMaxLayoutLength) return false;
     value = comma == std::string_view::npos ? std::string_view() : value.substr(comma + 1);
   }
   return true;
@@ -74,6 +75,13 @@ bool ParseAttributePositiveInt(std::string_view value, int& out) {
   return true;
 }
 
+bool ParseAttributeLength(std::string_view value, int& out) {
+  int parsed = 0;
+  if (!ParseAttributeInt(value, parsed) || parsed < 0 || parsed > kMaxLayoutLength) return false;
+  out = parsed;
+  return true;
+}
+
 bool ParseAttributeBool(std::string_view value, bool& out) {
   value = Trim(value);
   if (IEquals(value, "true")) {
@@ -100,14 +108,14 @@ bool ParseAttributeColour(std::string_view value, DuiColour& out) {
 
 bool ParseAttributeRect(std::string_view value, CDuiRect& out) {
   int v[4];
-  if (!ParseInts(value, v, 4)) return false;
+  if (!ParseLayoutValues(value, v, 4)) return false;
   out = {v[0], v[1], v[2], v[3]};
   return true;
 }
 
 bool ParseAttributeSize(std::string_view value, CDuiSize& out) {
   int v[2];
-  if (!ParseInts(value, v, 2)) return false;
+  if (!ParseLayoutValues(value, v, 2)) return false;
   out = {v[0], v[1]};
   return true;
 }
@@ -338,7 +346,7 @@ bool CControlUI::SetAttribute(std::string_view name, std::string_view value) {
     if (isName("bordercolor")) SetBorderColor(colour);
   } else if (isName("width") || isName("height") || isName("bordersize") || isName("minwidth") ||
              isName("minheight") || isName("maxwidth") || isName("maxheight")) {
-    if (!ParseAttributeInt(value, number) || number < 0) return false;
+    if (!ParseAttributeLength(value, number)) return false;
     if (isName("width")) SetFixedWidth(number);
     if (isName("height")) SetFixedHeight(number);
     if (isName("bordersize")) SetBorderSize(number);

@@ -214,11 +214,17 @@ bool IEquals(std::string_view a, std::string_view b);
 // Attribute names are compared without regard to case.
 bool AttributeNameIs(std::string_view name, std::string_view candidate);
 
+// Lengths and places in a layout lie within ±kMaxLayoutLength pixels at 96
+// DPI, so that sums of them along a row of controls cannot overflow.
+constexpr int kMaxLayoutLength = 32767;
+
 // Helpers for attribute values; each returns false on a malformed value.
 bool ParseAttributeInt(std::string_view value, int& out);
 bool ParseAttributePositiveInt(std::string_view value, int& out);  // > 0
+bool ParseAttributeLength(std::string_view value, int& out);       // 0..kMaxLayoutLength
 bool ParseAttributeBool(std::string_view value, bool& out);
 bool ParseAttributeColour(std::string_view value, DuiColour& out);  // "#AARRGGBB" or "#RRGGBB"
+// Rectangles and sizes are layout values, each within ±kMaxLayoutLength.
 bool ParseAttributeRect(std::string_view value, CDuiRect& out);     // "l,t,r,b"
 bool ParseAttributeSize(std::string_view value, CDuiSize& out);     // "cx,cy"
 

@@ -29,12 +29,8 @@ std::string LowerCase(std::string_view text) {
 // the limits only keep hostile files from exhausting the stack.
 constexpr int kMaxDepth = 200;
 constexpr int kMaxIncludeDepth = 8;
-// Larger than any screen, small enough that sums of window sizes stay in an int.
-constexpr int kMaxWindowSize = 32767;
-
-bool InWindowRange(CDuiSize size) {
-  return size.cx >= 0 && size.cy >= 0 && size.cx <= kMaxWindowSize && size.cy <= kMaxWindowSize;
-}
+// Sizes are layout values (within kMaxLayoutLength); a window's are not negative.
+bool InWindowRange(CDuiSize size) { return size.cx >= 0 && size.cy >= 0; }
 
 std::string Lower(std::string_view text) {
   std::string result(text);
@@ -159,7 +155,7 @@ class CDialogBuilder::Build {
       if (IEquals(name, "size")) {
         ok = ParseAttributeSize(value, info.size) && InWindowRange(info.size);
       } else if (IEquals(name, "caption")) {
-        if (ParseAttributeInt(value, height)) {
+        if (ParseAttributeLength(value, height)) {
           info.caption = {0, 0, 0, height};
         } else {
           ok = ParseAttributeRect(value, info.caption);

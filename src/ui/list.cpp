@@ -287,7 +287,7 @@ void CListUI::DoPaint(IPainter& painter, const CDuiRect& dirty) {
 
 bool CListUI::SetAttribute(std::string_view name, std::string_view value) {
   if (int height = 0; name == "itemheight") {
-    if (!ParseAttributePositiveInt(value, height)) return false;
+    if (!ParseAttributeLength(value, height) || height == 0) return false;
     SetItemHeight(height);
     return true;
   }

@@ -222,6 +222,11 @@ TEST_F(UiBuilder, BadLayoutsFailWithADebugLineAndLeaveNothingBehind) {
       {"malformed value", {}, "<Window><Counted><Counted width=\"wide\"/></Counted></Window>", "width=\"wide\""},
       {"unknown attribute", {}, "<Window><Counted colour=\"red\"/></Window>", "colour=\"red\" is unknown or malformed"},
       {"malformed window size", {}, "<Window size=\"800\"><Counted/></Window>", "malformed size"},
+      // Layout values beyond the layout range would overflow the sums of a row.
+      {"padding out of range", {}, "<Window><Counted><List><Control padding=\"0,2147483647,0,0\"/></List></Counted></Window>",
+       "padding=\"0,2147483647,0,0\""},
+      {"width out of range", {}, "<Window><Counted><Counted width=\"40000\"/></Counted></Window>", "width=\"40000\""},
+      {"window size out of range", {}, "<Window size=\"800,40000\"><Counted/></Window>", "malformed size"},
       {"malformed default", {}, "<Window><Default name=\"Counted\" value='width=\"1'/><Counted/></Window>", "<Default"},
       {"default refused", {}, "<Window><Default name=\"Counted\" value='width=\"x\"'/><Counted/></Window>",
        "default attribute width"},
