@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstdio>
+#include <functional>
 
 #include "ui/paint_manager.h"
 #include "ui/painter.h"
@@ -107,7 +107,8 @@ bool CDeviceKeyButtonUI::SetAttribute(std::string_view name, std::string_view va
 }
 
 void CDeviceKeyButtonUI::PaintBkColor(dui::IPainter& painter) {
-  painter.DrawKept(pos_, CapName(), [this](dui::IPainter& cap) {
+  const KeptName name = CapName();
+  painter.DrawKept(pos_, std::string_view(name.data(), name.size()), [this](dui::IPainter& cap) {
     CButtonUI::PaintBkColor(cap);
     CButtonUI::PaintBkImage(cap);
     CButtonUI::PaintStatusImage(cap);
@@ -124,12 +125,13 @@ void CDeviceKeyButtonUI::PaintStatusImage(dui::IPainter& painter) {
 }
 
 void CDeviceKeyButtonUI::PaintBorder(dui::IPainter& painter) {
-  painter.DrawKept(pos_, TopName(), [this](dui::IPainter& top) {
-    if (keyUnsetMark_ && !keyUnsetImage_.empty()) top.DrawImage(pos_, keyUnsetImage_);
-    if (keySetMark_ && !keySetImage_.empty()) top.DrawImage(pos_, keySetImage_);
-    CButtonUI::PaintText(top);
-    CButtonUI::PaintBorder(top);
-  });
+  // Drawn as it is: the legend is a small picture of its own and the
+  // border one that every key of the size shares, so a repaint of the
+  // keyboard reads a few bytes per key here, not a picture of each.
+  if (keyUnsetMark_ && !keyUnsetImage_.empty()) painter.DrawImage(pos_, keyUnsetImage_);
+  if (keySetMark_ && !keySetImage_.empty()) painter.DrawImage(pos_, keySetImage_);
+  CButtonUI::PaintText(painter);
+  CButtonUI::PaintBorder(painter);
 }
 
 namespace {
@@ -139,22 +141,24 @@ class LayerName {
  public:
   explicit LayerName(std::string_view layer) { Add(layer); }
   LayerName& Add(std::string_view text) {
-    for (const char c : text) Mix(static_cast<unsigned char>(c));
-    Mix(0x100);  // ends each text
+    Mix(std::hash<std::string_view>{}(text));
+    Mix(text.size());
     return *this;
   }
   LayerName& Add(uint64_t value) {
     Mix(value);
     return *this;
   }
-  std::string Text() const {
-    char text[17];
-    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(digest_));
+  // Sixteen hexadecimal digits, made without an allocation: a repaint asks
+  // for a name per key.
+  std::array<char, 16> Text() const {
+    std::array<char, 16> text;
+    for (size_t i = 0; i < text.size(); ++i) text[i] = "0123456789abcdef"[(digest_ >> (60 - 4 * i)) & 0xF];
     return text;
   }
 
  private:
-  // FNV-1a over 64 bits.
+  // An FNV-1a step over 64-bit values.
   void Mix(uint64_t value) {
     digest_ ^= value;
     digest_ *= 0x100000001b3ULL;
@@ -163,7 +167,7 @@ class LayerName {
 };
 }  // namespace
 
-std::string CDeviceKeyButtonUI::CapName() const {
+CDeviceKeyButtonUI::KeptName CDeviceKeyButtonUI::CapName() const {
   const dui::CDuiSize round = GetBorderRound();
   LayerName name("key cap");
   name.Add(GetBkColor()).Add(GetHotBkColor());
@@ -172,22 +176,6 @@ std::string CDeviceKeyButtonUI::CapName() const {
   name.Add(static_cast<uint64_t>(round.cx)).Add(static_cast<uint64_t>(round.cy));
   name.Add(GetBkImage()).Add(HasStateImages() ? CurrentImage() : std::string_view());
   name.Add(LightDrawn() ? std::string_view(lightImage_) : std::string_view());
-  return name.Text();
-}
-
-std::string CDeviceKeyButtonUI::TopName() const {
-  const dui::CDuiSize round = GetBorderRound();
-  const dui::CDuiRect& padding = GetTextPadding();
-  LayerName name("key top");
-  name.Add(CurrentTextColor()).Add(static_cast<uint64_t>(GetFont())).Add(TextFlags());
-  for (const int side : {padding.left, padding.top, padding.right, padding.bottom}) {
-    name.Add(static_cast<uint64_t>(side));
-  }
-  name.Add(GetBorderColor()).Add(static_cast<uint64_t>(GetBorderSize()));
-  name.Add(static_cast<uint64_t>(round.cx)).Add(static_cast<uint64_t>(round.cy));
-  name.Add(keyUnsetMark_ ? std::string_view(keyUnsetImage_) : std::string_view());
-  name.Add(keySetMark_ ? std::string_view(keySetImage_) : std::string_view());
-  name.Add(GetText());
   return name.Text();
 }
 

@@ -4,6 +4,7 @@
 // double click sends "dbclick".
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -76,9 +77,9 @@ class CDeviceKeyButtonUI : public dui::CButtonUI {
   dui::DuiColour nameTextColour_ = 0;
 
   bool LightDrawn() const { return lightShown_ && !lightImage_.empty(); }
-  // Names for the kept layers: everything each layer's drawing reads.
-  std::string CapName() const;
-  std::string TopName() const;
+  // The kept cap's name: a digest of everything its drawing reads.
+  using KeptName = std::array<char, 16>;
+  KeptName CapName() const;
 };
 
 // The ARGB fill that tints a light image: the light's colour with its level

@@ -6,6 +6,9 @@
 #include <QPainter>
 #include <fstream>
 #include <memory>
+#include <vector>
+#include <utility>
+#include <functional>
 
 #include "platform/debug_output.h"
 #include "qt_test_app.h"
@@ -114,6 +117,45 @@ TEST_F(QtPainterTest, ClipsNestAndPopBack) {
   EXPECT_EQ(At(15, 15), kBlue);
   EXPECT_EQ(At(25, 25), kNothing);
   EXPECT_EQ(At(35, 35), kGreen);
+}
+
+// Qt is given a clip only when a drawing reaches past it: each kind of
+// drawing must be cut all the same, by clips pushed before and after.
+TEST_F(QtPainterTest, EveryDrawingIsCutToTheClipsItReachesPast) {
+  SaveHalves();
+  const std::vector<DuiColour> pixels(4, kGreen);
+  const std::vector<std::pair<const char*, std::function<void(QtPainter&)>>> drawings = {
+      {"fill", [](QtPainter& p) { p.FillRect({0, 0, 40, 40}, kRed); }},
+      {"rounded fill", [](QtPainter& p) { p.FillRect({0, 0, 40, 40}, kRed, {4, 4}); }},
+      {"border", [](QtPainter& p) { p.DrawBorder({0, 0, 40, 40}, kRed, 20); }},
+      {"ellipse", [](QtPainter& p) { p.FillEllipse({-30, -30, 70, 70}, kRed); }},
+      {"image", [](QtPainter& p) { p.DrawImage({0, 0, 40, 40}, "halves.png"); }},
+      {"bitmap", [&](QtPainter& p) { p.DrawBitmap({0, 0, 40, 40}, 2, 2, pixels.data()); }},
+      {"kept", [](QtPainter& p) { p.DrawKept({0, 0, 40, 40}, "kept", [](IPainter& in) {
+         in.FillRect({0, 0, 40, 40}, kRed); }); }},
+  };
+  for (const auto& [what, draw] : drawings) {
+    SCOPED_TRACE(what);
+    Begin(96);
+    painter_->PushClip({0, 0, 20, 20});
+    painter_->FillRect({2, 2, 4, 4}, kWhite);  // inside: nothing given to Qt yet
+    painter_->PushClip({10, 10, 40, 40});
+    painter_->FillRect({12, 12, 14, 14}, kWhite);
+    draw(*painter_);
+    painter_->PopClip();
+    painter_->FillRect({16, 0, 40, 4}, kBlue);  // past the outer clip only
+    painter_->PopClip();
+    painter_->FillRect({36, 36, 40, 40}, kGreen);
+    EXPECT_EQ(At(3, 3), kWhite);
+    EXPECT_EQ(At(5, 5), kNothing);
+    EXPECT_NE(At(15, 15), kNothing);
+    EXPECT_NE(At(15, 15), kWhite);
+    EXPECT_EQ(At(25, 25), kNothing);
+    EXPECT_EQ(At(21, 15), kNothing);
+    EXPECT_EQ(At(17, 2), kBlue);
+    EXPECT_EQ(At(25, 2), kNothing);
+    EXPECT_EQ(At(38, 38), kGreen);
+  }
 }
 
 TEST_F(QtPainterTest, BorderStaysInsideTheRect) {

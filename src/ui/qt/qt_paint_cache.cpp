@@ -11,6 +11,8 @@
 #include <optional>
 #include <string_view>
 #include <tuple>
+#include <utility>
+#include <unordered_map>
 #include <vector>
 
 namespace dui {
@@ -67,6 +69,9 @@ struct Shape {
   double scale;
   std::vector<uint8_t> coverage;
   std::vector<uint8_t> levels;  // the coverage values that occur
+  // A filled shape is mostly full coverage: where it is not, by place.
+  std::vector<std::pair<uint32_t, uint8_t>> edge;
+  bool mostlyFull = false;
   std::vector<Tile> tiles;      // the latest used first
   std::optional<QRgb> lastOnce;
   QImage scratch;
@@ -103,6 +108,11 @@ Shape RenderShape(const ShapeKey& key) {
   for (size_t c = 0; c < occurs.size(); ++c) {
     if (occurs[c]) shape.levels.push_back(static_cast<uint8_t>(c));
   }
+  for (size_t i = 0; i < shape.coverage.size(); ++i) {
+    if (shape.coverage[i] != 255) shape.edge.emplace_back(static_cast<uint32_t>(i), shape.coverage[i]);
+  }
+  shape.mostlyFull = shape.edge.size() * 4 < shape.coverage.size();
+  if (!shape.mostlyFull) shape.edge = {};
   return shape;
 }
 
@@ -135,6 +145,13 @@ void Colourise(const Shape& shape, QRgb colour, QImage& tile) {
                     scaled((premultiplied >> 8) & 0xFF) << 8 | scaled(premultiplied & 0xFF);
   }
   auto* pixel = reinterpret_cast<uint32_t*>(tile.bits());
+  if (shape.mostlyFull) {
+    // The full colour everywhere, then the edge: a light's tint on a key
+    // changes colour every frame.
+    std::fill(pixel, pixel + shape.coverage.size(), atCoverage[255]);
+    for (const auto& [at, c] : shape.edge) pixel[at] = atCoverage[c];
+    return;
+  }
   std::transform(shape.coverage.begin(), shape.coverage.end(), pixel, [&](uint8_t c) { return atCoverage[c]; });
 }
 
@@ -195,8 +212,8 @@ struct PictureKey {
   auto Tie() const { return std::tuple<std::string_view, int, int, int, double>(description, dpi, width, height, scale); }
 };
 
-std::map<PictureKey<std::string>, QImage, TiedOrder>& Pictures() {
-  static std::map<PictureKey<std::string>, QImage, TiedOrder> pictures;
+std::unordered_map<PictureKey<std::string>, QImage, TiedHash, TiedEqual>& Pictures() {
+  static std::unordered_map<PictureKey<std::string>, QImage, TiedHash, TiedEqual> pictures;
   return pictures;
 }
 
@@ -246,8 +263,8 @@ size_t& LinePictureBytes() {
   return bytes;
 }
 
-std::map<TextKey<std::string>, KeptLine, TiedOrder>& Texts() {
-  static std::map<TextKey<std::string>, KeptLine, TiedOrder> texts;
+std::unordered_map<TextKey<std::string>, KeptLine, TiedHash, TiedEqual>& Texts() {
+  static std::unordered_map<TextKey<std::string>, KeptLine, TiedHash, TiedEqual> texts;
   return texts;
 }
 

@@ -11,7 +11,9 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <string_view>
+#include <tuple>
 
 namespace dui {
 
@@ -24,13 +26,35 @@ struct QtFontKey {
   auto operator<=>(const QtFontKey&) const = default;
 };
 
-// Orders map keys by their Tie(): keys that hold a string and keys that
-// hold a view of one compare alike, so a lookup need not copy the text.
-struct TiedOrder {
+// Hashes and compares cache keys by their Tie(): keys that hold a string
+// and keys that hold a view of one hash and compare alike, so a lookup need
+// not copy the text. Tie() holds string views, integers, doubles and font
+// keys.
+struct TiedHash {
+  using is_transparent = void;
+  template <typename Key>
+  size_t operator()(const Key& key) const {
+    return std::apply([](const auto&... part) { return Combine({Of(part)...}); }, key.Tie());
+  }
+
+ private:
+  static size_t Of(const QtFontKey& font) { return Combine({Of(font.generation), Of(font.index), Of(font.dpi)}); }
+  template <typename Part>
+  static size_t Of(const Part& part) {
+    return std::hash<Part>{}(part);
+  }
+  static size_t Combine(std::initializer_list<size_t> parts) {
+    size_t seed = 0;
+    for (const size_t part : parts) seed ^= part + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
+    return seed;
+  }
+};
+
+struct TiedEqual {
   using is_transparent = void;
   template <typename A, typename B>
   bool operator()(const A& a, const B& b) const {
-    return a.Tie() < b.Tie();
+    return a.Tie() == b.Tie();
   }
 };
 

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <filesystem>
 #include <map>
+#include <unordered_map>
 #include <tuple>
 
 #include "platform/debug_output.h"
@@ -45,8 +46,8 @@ struct CacheKey {
   auto Tie() const { return std::tuple<std::string_view, int, DuiColour>(file, dpi, mask); }
 };
 
-std::map<CacheKey<std::string>, QtImageCache::Image, TiedOrder>& Images() {
-  static std::map<CacheKey<std::string>, QtImageCache::Image, TiedOrder> images;
+std::unordered_map<CacheKey<std::string>, QtImageCache::Image, TiedHash, TiedEqual>& Images() {
+  static std::unordered_map<CacheKey<std::string>, QtImageCache::Image, TiedHash, TiedEqual> images;
   return images;
 }
 
@@ -270,23 +271,35 @@ QtPainter::QtPainter(QPainter& painter, const CDPI& dpi)
 
 QtPainter::~QtPainter() {
   // An unbalanced push must not leak its clip into whoever paints next.
-  while (clipDepth_ > 0) PopClip();
+  while (!clips_.empty()) PopClip();
 }
 
 void QtPainter::PushClip(const CDuiRect& rect) {
-  painter_.save();
-  ++clipDepth_;
-  painter_.setClipRect(ToQRect(rect), painter_.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+  QRect clip = ToQRect(rect);
+  if (!clips_.empty()) clip = clip.intersected(clips_.back().rect);
+  clips_.push_back({clip, false});
 }
 
 void QtPainter::PopClip() {
-  if (clipDepth_ == 0) return;
-  --clipDepth_;
-  painter_.restore();
+  if (clips_.empty()) return;
+  if (clips_.back().applied) painter_.restore();
+  clips_.pop_back();
+}
+
+bool QtPainter::Within(const QRect& bounds) {
+  if (clips_.empty()) return true;
+  Clip& clip = clips_.back();
+  if (!clip.rect.intersects(bounds)) return false;
+  if (clip.applied || clip.rect.contains(bounds)) return true;
+  // Qt holds the clip of a level below, which holds this one.
+  painter_.save();
+  painter_.setClipRect(clip.rect, painter_.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+  clip.applied = true;
+  return true;
 }
 
 void QtPainter::FillRect(const CDuiRect& rect, DuiColour colour, CDuiSize round) {
-  if (rect.IsEmpty() || !(colour >> 24)) return;
+  if (rect.IsEmpty() || !(colour >> 24) || !Within(ToQRect(rect))) return;
   if (round.cx <= 0 && round.cy <= 0) {
     painter_.fillRect(ToQRect(rect), ToQColor(colour));
     return;
@@ -296,7 +309,7 @@ void QtPainter::FillRect(const CDuiRect& rect, DuiColour colour, CDuiSize round)
 }
 
 void QtPainter::DrawBorder(const CDuiRect& rect, DuiColour colour, int width, CDuiSize round) {
-  if (rect.IsEmpty() || width <= 0 || !(colour >> 24)) return;
+  if (rect.IsEmpty() || width <= 0 || !(colour >> 24) || !Within(ToQRect(rect))) return;
   width = std::min({width, rect.GetWidth() / 2 + 1, rect.GetHeight() / 2 + 1});
   if (round.cx > 0 || round.cy > 0) {
     QtPaintCache::DrawRounded(painter_, ToQRect(rect), {round.cx / 2.0, round.cy / 2.0}, width, ToQColor(colour));
@@ -314,7 +327,7 @@ void QtPainter::DrawBorder(const CDuiRect& rect, DuiColour colour, int width, CD
 }
 
 void QtPainter::FillEllipse(const CDuiRect& rect, DuiColour colour) {
-  if (rect.IsEmpty() || !(colour >> 24)) return;
+  if (rect.IsEmpty() || !(colour >> 24) || !Within(ToQRect(rect))) return;
   painter_.save();
   painter_.setRenderHint(QPainter::Antialiasing);
   painter_.setPen(Qt::NoPen);
@@ -325,7 +338,7 @@ void QtPainter::FillEllipse(const CDuiRect& rect, DuiColour colour) {
 
 void QtPainter::FillPie(const CDuiRect& rect, double startDegrees, double sweepDegrees, DuiColour colour) {
   if (rect.IsEmpty() || !(colour >> 24) || sweepDegrees == 0.0 || !std::isfinite(startDegrees) ||
-      !std::isfinite(sweepDegrees)) {
+      !std::isfinite(sweepDegrees) || !Within(ToQRect(rect))) {
     return;
   }
   sweepDegrees = std::clamp(sweepDegrees, -360.0, 360.0);
@@ -356,6 +369,7 @@ bool QtPainter::DrawImage(const CDuiRect& rect, std::string_view description) {
     dest = dest.intersected(ToQRect(scaled));
   }
   if (source.isEmpty() || dest.isEmpty()) return false;
+  if (!Within(dest)) return true;
 
   const bool faded = parsed->fade < 255;
   if (faded) {
@@ -397,7 +411,7 @@ bool QtPainter::DrawImage(const CDuiRect& rect, std::string_view description) {
 
 void QtPainter::DrawBitmap(const CDuiRect& rect, int width, int height, const DuiColour* pixels) {
   if (rect.IsEmpty() || !pixels || width <= 0 || height <= 0 || width > kMaxImageSide ||
-      height > kMaxImageSide) {
+      height > kMaxImageSide || !Within(ToQRect(rect))) {
     return;
   }
   // DuiColour is 0xAARRGGBB in a native integer, which is what Format_ARGB32 holds.
@@ -407,7 +421,8 @@ void QtPainter::DrawBitmap(const CDuiRect& rect, int width, int height, const Du
 
 void QtPainter::DrawText(const CDuiRect& rect, std::string_view text, DuiColour colour, int font,
                          unsigned align) {
-  if (rect.IsEmpty() || text.empty() || !(colour >> 24)) return;
+  // Qt cuts a text to its rectangle.
+  if (rect.IsEmpty() || text.empty() || !(colour >> 24) || !Within(ToQRect(rect))) return;
   const QFont qfont = QtFontTable::Get(font, dpi_);
   int flags = 0;
   flags |= (align & kAlignRight) ? Qt::AlignRight : (align & kAlignCenter) ? Qt::AlignHCenter : Qt::AlignLeft;
@@ -431,14 +446,16 @@ void QtPainter::DrawText(const CDuiRect& rect, std::string_view text, DuiColour 
 }
 
 void QtPainter::DrawKept(const CDuiRect& rect, std::string_view name, const std::function<void(IPainter&)>& paint) {
-  if (rect.IsEmpty()) return;
   const QRect at = ToQRect(rect);
+  if (rect.IsEmpty() || !Within(at)) return;
   QtPaintCache::DrawAssembled(painter_, at, name, dpi_.GetDPI(), [&](QPainter& on, const QRect& to) {
     // paint draws at the rectangle's place; the picture starts at to.
     on.save();
     on.translate(to.topLeft() - at.topLeft());
     {
+      // Drawn straight onto the window, the layer keeps to its rectangle too.
       QtPainter inner(on, dpi_);
+      inner.PushClip(rect);
       paint(inner);
     }
     on.restore();

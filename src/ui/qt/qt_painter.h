@@ -79,10 +79,21 @@ class QtPainter : public IPainter {
   const CDPI& GetDPI() const override { return dpi_; }
 
  private:
+  // Clips are kept here and given to Qt only when a drawing would reach
+  // past one: a clip costs Qt a copy of its state, and nearly every control
+  // draws inside its own rectangle.
+  struct Clip {
+    QRect rect;    // the intersection of the pushed rectangles
+    bool applied;  // given to Qt, to be restored on pop
+  };
+  // Makes sure what is drawn in bounds is cut to the clip; false when
+  // nothing of it can show.
+  bool Within(const QRect& bounds);
+
   QPainter& painter_;
   CDPI dpi_;
   double deviceScale_;  // the screen's own scaling of the device painted on
-  int clipDepth_ = 0;
+  std::vector<Clip> clips_;
 };
 
 }  // namespace dui
