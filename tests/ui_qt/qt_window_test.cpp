@@ -169,10 +169,14 @@ TEST_F(QtWindowTest, InvalidatedControlIsRepainted) {
   QCoreApplication::processEvents();
   EXPECT_EQ(counter.paints, 0);  // nothing changed, nothing painted
 
+  // The repaint is asked of Qt when the loop comes round, once for all
+  // that was invalidated until then; Qt paints on the turn after.
   window->GetPaintManager().FindControl("ok")->SetBkColor(0xFFE5483A);
+  window->GetPaintManager().FindControl("strip")->SetBkColor(0xFFE5483A);
   QCoreApplication::processEvents();
-  EXPECT_GT(counter.paints, 0);
-  EXPECT_TRUE(counter.painted.contains(QRect(0, 30, 200, 28)));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(counter.paints, 1);
+  EXPECT_TRUE(counter.painted.contains(QRect(0, 0, 200, 58)));
   EXPECT_FALSE(counter.painted.contains(QPoint(5, 90)));
   widget->removeEventFilter(&counter);
 }

@@ -435,7 +435,21 @@ class QtHostWidget : public QWidget {
 
   static QRect ToQRect(const CDuiRect& rect) { return QRect(rect.left, rect.top, rect.GetWidth(), rect.GetHeight()); }
 
+  // What is invalidated until the event loop comes round is asked of Qt
+  // once: a frame of a lit keyboard invalidates a hundred keys one by one.
   void ScheduleRepaint() {
+    if (painting_ || repaintQueued_ || !Manager()) return;
+    repaintQueued_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          repaintQueued_ = false;
+          RequestRepaint();
+        },
+        Qt::QueuedConnection);
+  }
+
+  void RequestRepaint() {
     CPaintManagerUI* manager = Manager();
     if (painting_ || !manager) return;
     const QRect rect = ToQRect(manager->TakeInvalidRect());
@@ -459,6 +473,7 @@ class QtHostWidget : public QWidget {
   CWindowWnd* window_;
   QtLineEditOverlay* lineEdit_ = nullptr;  // a child: goes with this widget
   bool painting_ = false;
+  bool repaintQueued_ = false;
   QRect requested_;  // asked of Qt since the last paint
   bool dragging_ = false;
   QPoint dragOffset_;
