@@ -114,24 +114,29 @@ void CDeviceKeyButtonUI::PaintBkColor(dui::IPainter& painter) {
     CButtonUI::PaintStatusImage(cap);
     // The image gives the light its shape.
     if (LightDrawn()) cap.DrawImage(pos_, lightImage_);
+    // The tint stays inside the border, so the border is part of the cap.
+    CButtonUI::PaintBorder(cap);
   });
 }
 
 void CDeviceKeyButtonUI::PaintStatusImage(dui::IPainter& painter) {
   // The tint at the light's level gives it its colour and brightness.
-  if (LightDrawn()) {
-    painter.FillRect(pos_, LightTint(lightColour_, lightLevel_), painter.GetDPI().Scale(GetBorderRound()));
-  }
+  if (!LightDrawn()) return;
+  const dui::CDPI& dpi = painter.GetDPI();
+  const int border = GetBorderSize() > 0 && (GetBorderColor() >> 24) ? dpi.Scale(GetBorderSize()) : 0;
+  const dui::CDuiSize round = dpi.Scale(GetBorderRound());
+  painter.FillRect({pos_.left + border, pos_.top + border, pos_.right - border, pos_.bottom - border},
+                   LightTint(lightColour_, lightLevel_),
+                   {std::max(round.cx - 2 * border, 0), std::max(round.cy - 2 * border, 0)});
 }
 
 void CDeviceKeyButtonUI::PaintBorder(dui::IPainter& painter) {
-  // Drawn as it is: the legend is a small picture of its own and the
-  // border one that every key of the size shares, so a repaint of the
-  // keyboard reads a few bytes per key here, not a picture of each.
+  // Over the tint, drawn as they are (the border is the cap's): the legend
+  // is a small picture of its own, so a repaint of the keyboard reads a few
+  // bytes per key here, not a picture of each.
   if (keyUnsetMark_ && !keyUnsetImage_.empty()) painter.DrawImage(pos_, keyUnsetImage_);
   if (keySetMark_ && !keySetImage_.empty()) painter.DrawImage(pos_, keySetImage_);
   CButtonUI::PaintText(painter);
-  CButtonUI::PaintBorder(painter);
 }
 
 namespace {
@@ -174,6 +179,7 @@ CDeviceKeyButtonUI::KeptName CDeviceKeyButtonUI::CapName() const {
   name.Add((IsHot() ? 1u : 0u) | (IsPushed() ? 2u : 0u) | (IsEnabled() ? 4u : 0u) | (IsFocused() ? 8u : 0u) |
            (LightDrawn() ? 16u : 0u));
   name.Add(static_cast<uint64_t>(round.cx)).Add(static_cast<uint64_t>(round.cy));
+  name.Add(GetBorderColor()).Add(static_cast<uint64_t>(GetBorderSize()));
   name.Add(GetBkImage()).Add(HasStateImages() ? CurrentImage() : std::string_view());
   name.Add(LightDrawn() ? std::string_view(lightImage_) : std::string_view());
   return name.Text();

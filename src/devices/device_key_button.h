@@ -47,10 +47,10 @@ class CDeviceKeyButtonUI : public dui::CButtonUI {
   dui::DuiColour GetNameTextColour() const { return nameTextColour_; }
 
   bool SetAttribute(std::string_view name, std::string_view value) override;
-  // A key is drawn in three layers: its cap (background, state picture and
-  // the light's shape), the light's tint, and on top its marks, legend and
-  // border. The cap and the top change far less often than the light: the
-  // painter may keep them as pictures.
+  // A key is drawn in three layers: its cap (background, state picture, the
+  // light's shape and the border), the light's tint inside the border, and
+  // on top its marks and legend. The cap changes far less often than the
+  // light: the painter may keep it as a picture.
   void PaintBkColor(dui::IPainter& painter) override;
   void PaintBkImage(dui::IPainter& painter) override {}
   void PaintStatusImage(dui::IPainter& painter) override;

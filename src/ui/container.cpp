@@ -180,8 +180,7 @@ bool CContainerUI::HidesBeneath(const CDuiRect& area, const CDPI& dpi) const {
 
 void CContainerUI::DoPaint(IPainter& painter, const CDuiRect& dirty) {
   if (!IsVisible() || pos_.IsEmpty()) return;
-  const CDuiRect area{std::max(dirty.left, pos_.left), std::max(dirty.top, pos_.top),
-                      std::min(dirty.right, pos_.right), std::min(dirty.bottom, pos_.bottom)};
+  const CDuiRect area = dirty.Intersected(pos_);
   if (area.IsEmpty()) return;
   // Where a child hides this container (an opaque panel under a few keys
   // being repainted), the container's own painting would not be seen.

@@ -10,13 +10,6 @@
 namespace dui {
 namespace {
 
-bool Overlap(const CDuiRect& a, const CDuiRect& b, CDuiRect* common = nullptr) {
-  const CDuiRect both{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
-                      std::min(a.bottom, b.bottom)};
-  if (common) *common = both;
-  return !both.IsEmpty();
-}
-
 // Rows pass clicks, double clicks and keys to the list that holds them.
 bool ForwardToList(CControlUI* row, TEventUI& event) {
   auto* list = dynamic_cast<CListUI*>(row->GetParent());
@@ -266,11 +259,10 @@ void CListUI::DoEvent(TEventUI& event) {
 }
 
 void CListUI::DoPaint(IPainter& painter, const CDuiRect& dirty) {
-  if (!IsVisible() || !Overlap(pos_, dirty)) return;
+  if (!IsVisible() || pos_.Intersected(dirty).IsEmpty()) return;
   CControlUI::DoPaint(painter, dirty);
-  CDuiRect rowsDirty;
   const CDuiRect inner = InnerRect(pos_);
-  if (Overlap(inner, dirty, &rowsDirty)) {
+  if (const CDuiRect rowsDirty = inner.Intersected(dirty); !rowsDirty.IsEmpty()) {
     painter.PushClip(inner);
     // Rows scrolled out of sight meet no part of rowsDirty and are skipped.
     for (const auto& item : items_) {

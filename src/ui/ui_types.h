@@ -31,6 +31,11 @@ struct CDuiRect {
     return r.left >= left && r.right <= right && r.top >= top && r.bottom <= bottom;
   }
   CDuiRect Offset(int dx, int dy) const { return {left + dx, top + dy, right + dx, bottom + dy}; }
+  // The common part; empty (IsEmpty) when they do not meet.
+  CDuiRect Intersected(const CDuiRect& r) const {
+    return {left > r.left ? left : r.left, top > r.top ? top : r.top, right < r.right ? right : r.right,
+            bottom < r.bottom ? bottom : r.bottom};
+  }
   bool operator==(const CDuiRect&) const = default;
 };
 
