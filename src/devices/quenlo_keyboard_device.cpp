@@ -265,8 +265,8 @@ bool CQuenloKeyboardDevice::PreviewStreams() const { return Streams(GetLightReco
 void CQuenloKeyboardDevice::PaintPreview() {
   if (!HasLightingControl()) return;
   const bool lightingPanel = FunctionPanelType() == kStandardLayerType;
-  // Nobody sees the buttons while the window is in the tray, and an eye
-  // needs no more than about 30 pictures a second of them.
+  // Nobody sees the buttons while the window is in the tray, and about 20
+  // pictures a second show a light moving smoothly enough on screen.
   // A change of panel shows at once.
   const uint64_t now = TickCount();
   const bool due = !lastButtonRefresh_ || now - *lastButtonRefresh_ >= kButtonRefreshMs ||
