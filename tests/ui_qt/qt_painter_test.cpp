@@ -146,15 +146,13 @@ TEST_F(QtPainterTest, EveryDrawingIsCutToTheClipsItReachesPast) {
     painter_->FillRect({16, 0, 40, 4}, kBlue);  // past the outer clip only
     painter_->PopClip();
     painter_->FillRect({36, 36, 40, 40}, kGreen);
-    EXPECT_EQ(At(3, 3), kWhite);
-    EXPECT_EQ(At(5, 5), kNothing);
+    // The drawing shows only where both clips meet; the rest keeps its look.
     EXPECT_NE(At(15, 15), kNothing);
     EXPECT_NE(At(15, 15), kWhite);
-    EXPECT_EQ(At(25, 25), kNothing);
-    EXPECT_EQ(At(21, 15), kNothing);
-    EXPECT_EQ(At(17, 2), kBlue);
-    EXPECT_EQ(At(25, 2), kNothing);
-    EXPECT_EQ(At(38, 38), kGreen);
+    const std::pair<QPoint, QRgb> expected[] = {{{3, 3}, kWhite},   {{5, 5}, kNothing},  {{25, 25}, kNothing},
+                                                {{21, 15}, kNothing}, {{17, 2}, kBlue},  {{25, 2}, kNothing},
+                                                {{38, 38}, kGreen}};
+    for (const auto& [point, colour] : expected) EXPECT_EQ(At(point.x(), point.y()), colour) << point.x() << "," << point.y();
   }
 }
 
