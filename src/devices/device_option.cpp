@@ -66,9 +66,9 @@ constexpr uint32_t kFirstPowerMs = 50;
 constexpr uint32_t kFirstLinkWatchMs = 2000;
 constexpr uint32_t kWirelessPreviewMs = 50;
 constexpr uint32_t kWiredPreviewMs = 10;
-// A preview that streams nothing only changes what the page shows, and an
-// eye needs no more than about 30 pictures a second; while the window is in
-// the tray it only looks in now and then.
+// A preview that streams nothing only changes what the page shows, and 20
+// pictures a second show a light moving smoothly enough; while the window
+// is in the tray it only looks in now and then.
 constexpr uint32_t kShownPreviewMs = 50;
 constexpr uint32_t kHiddenPreviewMs = 250;
 constexpr uint32_t kPowerPeriodMs = 5000;

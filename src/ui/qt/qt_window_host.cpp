@@ -46,8 +46,7 @@ QSizeF CornerRadii(const CPaintManagerUI& manager, bool maximized) {
   return {round.cx / 2.0, round.cy / 2.0};
 }
 
-// Root, then the popup layer (an open combo list) over everything; outside
-// the rounded corners nothing is drawn.
+// Whether the dirty rectangle reaches into a rounded corner of the window.
 bool TouchesCorner(const CDuiRect& dirty, CDuiSize size, QSizeF corners) {
   const int width = static_cast<int>(std::ceil(corners.width()));
   const int height = static_cast<int>(std::ceil(corners.height()));
@@ -58,6 +57,8 @@ bool TouchesCorner(const CDuiRect& dirty, CDuiSize size, QSizeF corners) {
   return !betweenColumns && !betweenRows;
 }
 
+// Root, then the popup layer (an open combo list) over everything; outside
+// the rounded corners nothing is drawn.
 void PaintTree(CPaintManagerUI& manager, QPainter& qpainter, const CDuiRect& dirty, QSizeF corners) {
   CControlUI* root = manager.GetRoot();
   if (!root) return;
