@@ -30,12 +30,18 @@ constexpr uint32_t kLinkWatchMs = 2000;
 bool IsKeyboardType(uint16_t type) { return type == kKeyboardByCable || type == kKeyboardByReceiver; }
 bool IsMouseType(uint16_t type) { return type == kMouseByCable || type == kMouseByReceiver; }
 
-// The device is gone: its channel is closed, both of its handles.
+// Handles are closed and reopened under the channel's I/O lock, which every
+// exchange holds around its write and its reply loop: no exchange ever sees
+// a handle change under it. A reply still awaited is given up first, so that
+// the lock comes free at once instead of after the reply's time-out.
 void CloseCommandChannel(CQuenloUSBDevice& device) {
-  std::lock_guard lock(device.Channel().CommandLock());
-  device.Channel().SetOpen(false);
-  device.Channel().CableInterface().Close();
-  device.Channel().ReceiverInterface().Close();
+  CommandChannel& channel = device.Channel();
+  channel.SetOpen(false);
+  channel.CableInterface().Abort();
+  channel.ReceiverInterface().Abort();
+  std::lock_guard io(channel.IoLock());
+  channel.CableInterface().Close();
+  channel.ReceiverInterface().Close();
 }
 
 // Opens a command interface: read and write, overlapped, shared.
@@ -164,7 +170,6 @@ bool CMainWnd::CreateDeviceEntry(size_t slotIndex, uint16_t subType) {
   entry->SetPowerIndex(model.powerLayoutName, powerSwitch_->GetItemIndex(power));
   entry->SetKind(WiredType(slot.deviceType), subType);
   entry->SetVisible(false);
-  entry->SetNameText(model.kindName);
   entry->SetDevice(device);
   entries_.push_back(entry);
   return true;
@@ -289,7 +294,7 @@ void CMainWnd::ArriveCommandInterface(size_t slotIndex) {
   CQuenloUSBDevice* device = FindDevice(reference);
   if (!device) return;
   if (!device->Channel().IsOpen()) {
-    std::lock_guard lock(device->Channel().CommandLock());
+    std::lock_guard io(device->Channel().IoLock());
     hid::HidDevice& port = receiver ? device->Channel().ReceiverInterface() : device->Channel().CableInterface();
     if (OpenCommandPort(port, slot.path)) {
       device->Channel().SetOpen(true);
@@ -318,9 +323,10 @@ void CMainWnd::SwitchDevicePath(size_t slotIndex) {
   CommandChannel& channel = device->Channel();
   bool opened;
   {
-    std::lock_guard lock(channel.CommandLock());
     channel.SetOpen(false);
     hid::HidDevice& port = wasWireless ? channel.CableInterface() : channel.ReceiverInterface();
+    port.Abort();
+    std::lock_guard io(channel.IoLock());
     port.Close();
     opened = OpenCommandPort(port, path);
   }

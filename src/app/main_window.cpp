@@ -21,6 +21,7 @@
 #include "transport/device_commands.h"
 #include "ui/container.h"
 #include "ui/label.h"
+#include "ui/option.h"
 #include "ui/paint_manager.h"
 #include "ui/resource_manager.h"
 #include "windows/msg_wnd.h"
@@ -264,6 +265,9 @@ void CMainWnd::OnSelectChanged(dui::TNotifyUI& msg) {
   }
   for (const PageTab& tab : kPageTabs) {
     if (name == tab.name) {
+      // The tab the user left says so too; only the chosen one shows its panel.
+      const auto* option = dynamic_cast<const dui::COptionUI*>(msg.sender);
+      if (option && !option->IsSelected()) return;
       if (CQuenloUSBDevice* device = CurrentDevice()) device->ShowFunctionPanel(tab.type);
       return;
     }
@@ -391,11 +395,17 @@ dui::LParam CMainWnd::MessageHandler(dui::MessageId message, dui::WParam wParam,
   } else if (message == kWmPowerBroadcast) {
     if (wParam == kPowerResume) {
       systemAwake_ = true;
+      RunDeferredDeviceChanges();
       SwitchLightingControl(lightingControl_);
     } else if (wParam == kPowerSuspend) {
       systemAwake_ = false;
       SwitchLightingControl(false);
     }
+  } else if (!systemAwake_ && (message == devices::kUwmDeviceArrive || message == devices::kUwmDeviceRemove)) {
+    // The capture thread tells each change once: one that came while the
+    // system sleeps is handled on wake-up, or the device would stay lost
+    // (or claimed) until it is plugged in again.
+    deferredDeviceChanges_.push_back({message, wParam});
   } else if (systemAwake_) {
     // The input hooks' and game messages join here with their issue.
     if (HandleDeviceMessage(message, wParam, lParam)) {
@@ -424,6 +434,12 @@ dui::LParam CMainWnd::MessageHandler(dui::MessageId message, dui::WParam wParam,
     }
   }
   return 0;
+}
+
+void CMainWnd::RunDeferredDeviceChanges() {
+  std::vector<DeferredDeviceChange> changes;
+  changes.swap(deferredDeviceChanges_);
+  for (const DeferredDeviceChange& change : changes) HandleDeviceMessage(change.message, change.slotIndex, 0);
 }
 
 void CMainWnd::OnDestroy() { trayIcon_.DeleteTrayIcon(); }

@@ -160,6 +160,8 @@ class CMainWnd : public dui::WindowImplBase, public dui::IDialogBuilderCallback 
   void RefreshNoDeviceNotice();
   void RaiseOnce();
   bool HandleDeviceMessage(dui::MessageId message, dui::WParam wParam, dui::LParam lParam);
+  // Arrivals and removals told while the system slept, in their order.
+  void RunDeferredDeviceChanges();
 
   // --- the registry (device_registry.cpp)
   void InitRegistry();
@@ -196,6 +198,11 @@ class CMainWnd : public dui::WindowImplBase, public dui::IDialogBuilderCallback 
   bool initialised_ = false;
   bool lightingControl_ = true;
   bool systemAwake_ = true;
+  struct DeferredDeviceChange {
+    dui::MessageId message;
+    dui::WParam slotIndex;
+  };
+  std::vector<DeferredDeviceChange> deferredDeviceChanges_;
   bool displayChanged_ = false;
   bool active_ = false;
   dui::CTrayIcon trayIcon_;

@@ -74,6 +74,10 @@ constexpr uint32_t kHiddenPreviewMs = 250;
 constexpr uint32_t kPowerPeriodMs = 5000;
 constexpr uint32_t kLinkWatchPeriodMs = 3000;
 constexpr int kRetryModulus = 20;
+// A device whose start-up read fails is read again after 1 s, then 2, 4
+// and 8 s, and every 8 s from then on.
+constexpr uint32_t kFirstAttachRetryMs = 1000;
+constexpr int kMaxAttachRetryDoublings = 4;
 
 }  // namespace
 
@@ -142,6 +146,8 @@ void CDeviceOptionUI::SetKind(int kind, int subKind) {
   synchroNormalImage_ = IconPath(*icons, "synchro_normal");
   synchroSelectedImage_ = IconPath(*icons, "synchro_selected");
   tooltip_ = icons->tooltip;
+  // The product's name in the user's language, following language changes.
+  if (dui::CLabelUI* label = NameLabel()) label->SetTextId(icons->tooltip);
   ApplyImages();
 }
 
@@ -283,8 +289,18 @@ void CDeviceOptionUI::OnTimer(uintptr_t id) {
         }
         SendLink(true);
       }
-      device.Attach();
       retries_ = 0;
+      if (const int result = device.Attach(); result != kResultSuccess && device.Channel().IsOpen()) {
+        // The page says why and the read is tried again, less often the
+        // longer the device stays silent.
+        device.ShowReadResult(result);
+        DebugPrintf("device %d could not be read (%s); trying again", device.GetModelIndex(), CommandResultName(result));
+        attachFailures_ = std::min(attachFailures_ + 1, kMaxAttachRetryDoublings);
+        Restart(kStartUpTimer, kFirstAttachRetryMs << (attachFailures_ - 1));
+        return;
+      }
+      attachFailures_ = 0;
+      device.ShowReadResult(kResultSuccess);
       Restart(kPreviewTimer, kFirstPreviewMs);
       if (device.HasPowerIndicator() && device.Channel().IsOpen()) Restart(kPowerTimer, kFirstPowerMs);
       if (wireless) Restart(kLinkWatchTimer, kFirstLinkWatchMs);

@@ -123,6 +123,7 @@ class CDeviceOptionUI : public dui::CHorizontalLayoutUI {
   int powerIndex_ = -1;
   bool shown_ = true;
   int retries_ = 0;
+  int attachFailures_ = 0;  // start-up reads failed in a row
 
   // The entry's ear for its own mark: a user's click on it switches the
   // icon's pictures as SetSynchro does.

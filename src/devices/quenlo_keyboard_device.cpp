@@ -4,11 +4,13 @@
 #include <chrono>
 
 #include "devices/device_messages.h"
+#include "devices/keyboard_system_options.h"
 #include "devices/led_record.h"
 #include "devices/macro_download.h"
 #include "devices/select_panel.h"
 #include "platform/debug_output.h"
 #include "platform/tick_clock.h"
+#include "profiles/document_fields.h"
 #include "profiles/json_file.h"
 #include "profiles/macro_store.h"
 #include "profiles/profile_list.h"
@@ -350,36 +352,74 @@ std::optional<std::filesystem::path> CQuenloKeyboardDevice::KeyMapFile() const {
   return *folder / kKeyMapFile;
 }
 
-void CQuenloKeyboardDevice::KeepKeyMaps(const std::vector<uint8_t>& keyBytes) {
-  const size_t keys = Information().KeyPositions();
-  KeyboardKeyMaps found = BuildKeyMaps(standardTable_, keyBytes, keys);
-  if (!knownKeyMaps_) {
-    // What an earlier attach learnt, while every key was as it left the factory.
-    if (const auto file = KeyMapFile()) {
-      const Json::Value stored = profiles::ReadJsonFile(*file);
-      if (stored.isArray() && stored.size() == kKeyboardKeyPositions) {
-        KeyboardKeyMaps known;
-        for (Json::ArrayIndex j = 0; j < stored.size(); ++j) {
-          const Json::Value& k = stored[j];
-          if (k.isUInt() && k.asUInt() < keys) known.deviceKey[j] = static_cast<uint8_t>(k.asUInt());
-        }
-        if (known.Complete()) knownKeyMaps_ = known;
-      }
+// "KeyMap.json": which device key each position has, learnt from a
+// keyboard whose every key still carried its factory assignment, and the
+// key byte table (each device key's LED) of that keyboard. The LEDs are the
+// keyboard's wiring, which no key download changes, so they tell the same
+// keyboard from another one however its keys are assigned. An older file is
+// the bare array of device keys.
+namespace {
+
+constexpr const char* kStoredDeviceKeys = "DeviceKeys";
+constexpr const char* kStoredKeyBytes = "KeyBytes";
+
+struct LearntKeyMap {
+  KeyboardKeyMaps maps;
+  std::optional<std::vector<uint8_t>> keyBytes;  // none in an older file
+};
+
+std::optional<LearntKeyMap> ReadLearntKeyMap(const std::filesystem::path& file, size_t keys) {
+  const Json::Value stored = profiles::ReadJsonFile(file);
+  LearntKeyMap learnt;
+  const Json::Value& deviceKeys = stored.isArray() ? stored : profiles::MemberOf(stored, kStoredDeviceKeys);
+  if (!deviceKeys.isArray() || deviceKeys.size() != kKeyboardKeyPositions) return std::nullopt;
+  for (Json::ArrayIndex j = 0; j < deviceKeys.size(); ++j) {
+    const int64_t k = profiles::NumberOf(deviceKeys[j]);
+    if (deviceKeys[j].isNumeric() && k >= 0 && static_cast<uint64_t>(k) < keys) {
+      learnt.maps.deviceKey[j] = static_cast<uint8_t>(k);
     }
   }
-  if (found.Complete()) {
-    if (!knownKeyMaps_ || !(knownKeyMaps_->deviceKey == found.deviceKey)) {
-      knownKeyMaps_ = found;
-      if (const auto file = KeyMapFile()) {
-        Json::Value stored(Json::arrayValue);
-        for (uint8_t k : found.deviceKey) stored.append(k);
-        profiles::WriteJsonFile(*file, stored);
-      }
-    }
+  if (!learnt.maps.Complete()) return std::nullopt;
+  const Json::Value& keyBytes = profiles::MemberOf(stored, kStoredKeyBytes);
+  if (keyBytes.isArray()) {
+    std::vector<uint8_t> bytes;
+    for (const Json::Value& byte : keyBytes) bytes.push_back(profiles::FieldOf<uint8_t>(byte));
+    learnt.keyBytes = std::move(bytes);
+  }
+  return learnt;
+}
+
+bool WriteLearntKeyMap(const std::filesystem::path& file, const LearntKeyMap& learnt) {
+  Json::Value stored(Json::objectValue);
+  Json::Value& deviceKeys = stored[kStoredDeviceKeys] = Json::Value(Json::arrayValue);
+  for (uint8_t k : learnt.maps.deviceKey) deviceKeys.append(k);
+  Json::Value& keyBytes = stored[kStoredKeyBytes] = Json::Value(Json::arrayValue);
+  for (uint8_t byte : learnt.keyBytes.value_or(std::vector<uint8_t>{})) keyBytes.append(byte);
+  return profiles::WriteJsonFile(file, stored);
+}
+
+}  // namespace
+
+void CQuenloKeyboardDevice::KeepKeyMaps(const std::vector<uint8_t>& keyBytes) {
+  const size_t keys = Information().KeyPositions();
+  const std::vector<uint8_t> wiring(keyBytes.begin(), keyBytes.begin() + std::min(keys, keyBytes.size()));
+  const std::optional<std::filesystem::path> file = KeyMapFile();
+  std::optional<LearntKeyMap> learnt;
+  if (file) learnt = ReadLearntKeyMap(*file, keys);
+  const KeyboardKeyMaps found = BuildKeyMaps(standardTable_, keyBytes, keys);
+  if (learnt && learnt->keyBytes == wiring) {
+    // The keyboard the map was learnt on. Its table may hold any remap of
+    // the user's, a swap of two keys included: the keys stay where they are.
+    keyMaps_ = learnt->maps;
+    FillKeyLeds(keyMaps_, keyBytes, keys);
+  } else if (found.Complete()) {
+    // Every key as it left the factory: learnt here, for this keyboard.
     keyMaps_ = found;
-  } else if (knownKeyMaps_) {
-    // Some keys carry the user's assignments now: they stay where they were.
-    keyMaps_ = *knownKeyMaps_;
+    if (file && !WriteLearntKeyMap(*file, {found, wiring})) DebugOutput("keyboard: the key map could not be kept");
+  } else if (learnt) {
+    // A map from before the wiring was kept, and keys carrying the user's
+    // assignments now: they stay where they were.
+    keyMaps_ = learnt->maps;
     FillKeyLeds(keyMaps_, keyBytes, keys);
   } else {
     keyMaps_ = found;
@@ -580,12 +620,15 @@ int CQuenloKeyboardDevice::MacroDownload() {
 void CQuenloKeyboardDevice::OnNotification(NotificationInterface, const hid::HidData& firstItem) {
   const uint32_t code = firstItem.isButton ? (firstItem.usages.empty() ? 0 : firstItem.usages[0]) : firstItem.value;
   DebugOutput("接收到自动添加设备的同步信息要求  TEST");
+  // The entry asks for the re-read on the main thread.
+  auto askForReread = [this] {
+    PostToWindow(kUwmEntryTimer, static_cast<WParam>(GetModelIndex()),
+                 static_cast<LParam>((kEntryRereadTimer << 16) | kRereadDelayMs));
+  };
   if (code == kSyncRequest || code == kProfileSyncRequest) {
     DebugOutput("接收到自动添加设备的同步信息要求");
     if (code == kProfileSyncRequest) profileSyncRequested_ = true;
-    // The entry asks for the re-read on the main thread.
-    PostToWindow(kUwmEntryTimer, static_cast<WParam>(GetModelIndex()),
-                 static_cast<LParam>((kEntryRereadTimer << 16) | kRereadDelayMs));
+    askForReread();
   } else if (code >= kKeyPressBase && code < kKeyPressBase + 0x100) {
     KeyEvent(static_cast<int>(code - kKeyPressBase), KeyEventKind::kPress);
   } else if (code >= kKeyReleaseBase && code < kKeyReleaseBase + 0x100) {
@@ -595,7 +638,10 @@ void CQuenloKeyboardDevice::OnNotification(NotificationInterface, const hid::Hid
   } else if ((code & 0xFF00) == 0x1000 || (code & 0xFF00) == 0x1100) {
     onboardSelection_ = static_cast<int>(code & 0x0F);
     if ((code & 0xFF00) == 0x1100) secondSelection_ = static_cast<int>((code >> 4) & 0x0F);
-    PostToWindow(kUwmRefreshPage, static_cast<WParam>(GetModelIndex()), 0);
+    // The keyboard's own keys switched its on-board profile: what the page
+    // shows and where its changes go must be that profile's block, so it is
+    // read again (the re-read refreshes the page).
+    askForReread();
   }
 }
 
@@ -636,6 +682,16 @@ void CQuenloKeyboardDevice::SelectKey(int position) {
 void CQuenloKeyboardDevice::SelectFunctionLayerKey(int position) {
   CQuenloUSBDevice::SelectFunctionLayerKey(position);
   SelectKey(position);
+}
+
+bool CQuenloKeyboardDevice::HandleNotify(dui::TNotifyUI& msg) {
+  const std::optional<profiles::KeyboardSystemStages> changed = SystemOptionChange(msg, systemStages_);
+  if (!changed) return false;
+  SetSystemStages(*changed);
+  SelectRepeatDelayOption(systemStages_.repeatDelay);  // its label says the delay
+  const int result = SettingsDownload(onboardProfile_, settingsBlock_[0]);
+  if (result != kResultSuccess) DebugPrintf("keyboard: system settings not written: %s", CommandResultName(result));
+  return true;
 }
 
 void CQuenloKeyboardDevice::RefreshPage() {

@@ -88,6 +88,9 @@ class CQuenloKeyboardDevice : public CQuenloUSBDevice {
   void SelectKey(int position) override;
   void SelectFunctionLayerKey(int position) override;
   void MusicLevels(std::span<const uint8_t> levels) override;
+  // The System panel's options: a change is kept in the profile and written
+  // to the on-board profile in use.
+  bool HandleNotify(dui::TNotifyUI& msg) override;
 
   // --- what was read from the keyboard
   const KeyboardKeyMaps& KeyMaps() const { return keyMaps_; }
@@ -175,8 +178,6 @@ class CQuenloKeyboardDevice : public CQuenloUSBDevice {
   std::vector<uint8_t> keyByteTable_;
   std::vector<uint8_t> functionTable_;
   KeyboardKeyMaps keyMaps_;
-  // Device keys learnt while every key still carried its factory assignment.
-  std::optional<KeyboardKeyMaps> knownKeyMaps_;
   std::vector<profiles::KeyListEntry> keyList_;
   std::vector<profiles::KeyListEntry> functionKeyList_;
   profiles::KeyboardSystemStages systemStages_;

@@ -5,6 +5,7 @@
 #include <charconv>
 
 #include "devices/device_power.h"
+#include "devices/device_unavailable.h"
 #include "devices/select_panel.h"
 #include "platform/debug_output.h"
 #include "platform/tick_clock.h"
@@ -79,6 +80,33 @@ void CQuenloUSBDevice::Notify(dui::TNotifyUI& msg) {
   if (!IsOwnControl(msg.sender)) return;
   DebugOutput("测试成功   、n");
   NotifyPump(msg);
+}
+
+void CQuenloUSBDevice::ShowReadResult(int result) {
+  dui::CControlUI* notice = nullptr;
+  for (int i = 0; i < GetCount(); ++i) {
+    if (GetItemAt(i)->GetName() == kUnavailableNotice) notice = GetItemAt(i);
+  }
+  if (!notice) return;
+  unavailable_ = result != kResultSuccess;
+  if (!unavailable_) {
+    notice->SetVisible(false);
+    for (dui::CControlUI* hidden : hiddenForNotice_) hidden->SetVisible(true);
+    hiddenForNotice_.clear();
+    return;
+  }
+  if (dui::CControlUI* reason =
+          notice->FindControl([](dui::CControlUI* control) { return control->GetName() == kUnavailableReason; })) {
+    reason->SetTextId(UnavailableReasonTextId(result));
+  }
+  if (notice->IsVisible()) return;
+  for (int i = 0; i < GetCount(); ++i) {
+    dui::CControlUI* child = GetItemAt(i);
+    if (child == notice || !child->IsVisible()) continue;
+    child->SetVisible(false);
+    hiddenForNotice_.push_back(child);
+  }
+  notice->SetVisible(true);
 }
 
 void CQuenloUSBDevice::SetKeyCount(int count) {

@@ -131,6 +131,10 @@ class CQuenloUSBDevice : public dui::CHorizontalLayoutUI, public dui::INotifyUI,
   virtual bool PreviewStreams() const { return lightRecord_.selectItem == kStreamingLightMode; }
   // The control the selector entry repaints with the preview.
   dui::CControlUI* PreviewControl() const;
+  // After the start-up read: a failed result shows the page's notice with
+  // its reason instead of the page; success shows the page again.
+  void ShowReadResult(int result);
+  bool IsShownUnavailable() const { return unavailable_; }
 
   int GetKeyCount() const { return static_cast<int>(keyButtons_.size()); }
   // Resizes the key-button list (new positions have no button).
@@ -200,7 +204,8 @@ class CQuenloUSBDevice : public dui::CHorizontalLayoutUI, public dui::INotifyUI,
   // are ignored, and read as 0.
   virtual void SetLedColour(int position, uint32_t record);
   virtual uint32_t GetLedColour(int position) const;
-  virtual int Attach() { return 0; }
+  // The base has nothing to read: a device kind of its own reads its state.
+  virtual int Attach() { return kResultSuccess; }
   virtual int Reread() { return 0; }
   // Reads the power status (0x1A) and shows it on the power indicator; in
   // receiver mode only while the link is up.
@@ -320,6 +325,9 @@ class CQuenloUSBDevice : public dui::CHorizontalLayoutUI, public dui::INotifyUI,
   dui::CTabLayoutUI* functionPanel_ = nullptr;
   dui::CTabLayoutUI* keyFunctionPanel_ = nullptr;
   std::map<int, int> keyMap_;
+  // What the unavailable notice hides while it is shown.
+  std::vector<dui::CControlUI*> hiddenForNotice_;
+  bool unavailable_ = false;
 
   profiles::LightInfoRecord lightRecord_;
   int musicMode_ = 0;

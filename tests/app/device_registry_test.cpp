@@ -127,6 +127,23 @@ TEST_F(DeviceRegistry, FirstHeadsetIsAppendedAfterThePlaceholders) {
   EXPECT_TRUE(Selected(kHeadsetEntry));
 }
 
+TEST_F(DeviceRegistry, EntriesAreNamedByProductInTheUsersLanguage) {
+  Start("keyboard,mouse,pad,headset");
+  ASSERT_TRUE(RunUntil([&] { return Shown(kHeadsetEntry) && Shown(kPadEntry); }));
+  auto name = [&](int entry) {
+    return Entry(entry)->FindControl([](dui::CControlUI* c) { return c->GetName() == "device_select_name"; })->GetText();
+  };
+  const std::pair<int, const char*> english[] = {
+      {kMouseEntry, "Mouse"}, {kKeyboardEntry, "Keyboard"}, {kPadEntry, "Hard mouse pad"}, {kHeadsetEntry, "Headset"}};
+  for (const auto& [entry, text] : english) EXPECT_EQ(name(entry), text) << entry;
+
+  dui::CResourceManager& resources = dui::CResourceManager::GetInstance();
+  resources.SetLanguage("lang/zh_CN.xml");
+  ASSERT_TRUE(resources.LoadLanguage());
+  EXPECT_EQ(name(kKeyboardEntry), "键盘");
+  EXPECT_EQ(name(kHeadsetEntry), "耳机");
+}
+
 TEST_F(DeviceRegistry, DeviceMessagesWaitWhileTheSystemSleeps) {
   Start("");
   ASSERT_TRUE(RunUntil([&] { return window_->IsWindowVisible(); }));
@@ -139,6 +156,31 @@ TEST_F(DeviceRegistry, DeviceMessagesWaitWhileTheSystemSleeps) {
   EXPECT_TRUE(window_->IsSystemAwake());
   window_->SendMessage(devices::kUwmDeviceLink, kMouseEntry, 1);
   EXPECT_TRUE(Shown(kMouseEntry));
+}
+
+TEST_F(DeviceRegistry, DevicesPluggedOrPulledDuringSleepAreHandledOnWakeUp) {
+  Start("keyboard,mouse");
+  ASSERT_TRUE(RunUntil([&] { return Shown(kKeyboardEntry) && Shown(kMouseEntry); }));
+  const sim::DeviceId keyboardId = Plugged(0);
+  const sim::DeviceId mouseId = Plugged(1);
+  auto mouse = bus_->Device(mouseId);
+  bus_->Unplug(mouseId);
+  ASSERT_TRUE(RunUntil([&] { return !Shown(kMouseEntry); }));
+
+  window_->SendMessage(kWmPowerBroadcast, kPowerSuspend, 0);
+  bus_->Plug(mouse);
+  bus_->Unplug(keyboardId);
+  // The capture thread has told both changes; the sleeping window waits.
+  ASSERT_TRUE(RunUntil([&] { return window_->Slot(4).connected == 1 && window_->Slot(0).connected == 0; }));
+  RunFor(200ms);
+  EXPECT_TRUE(Shown(kKeyboardEntry));
+  EXPECT_FALSE(Shown(kMouseEntry));
+
+  window_->SendMessage(kWmPowerBroadcast, kPowerResume, 0);
+  ASSERT_TRUE(RunUntil([&] { return Shown(kMouseEntry) && !Shown(kKeyboardEntry); }));
+  EXPECT_TRUE(Entry(kMouseEntry)->Device()->Channel().IsOpen());
+  EXPECT_FALSE(Entry(kKeyboardEntry)->Device()->Channel().IsOpen());
+  EXPECT_TRUE(Selected(kMouseEntry));
 }
 
 TEST_F(DeviceRegistry, ClosingStopsEveryWorkerWithinItsTime) {

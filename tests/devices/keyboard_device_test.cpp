@@ -305,6 +305,53 @@ TEST_P(Keyboard, RemappedKeysKeepTheirPlaceWhenTheKeyboardIsAttachedAgain) {
   EXPECT_EQ(device_->KeyMaps().deviceKey[kPositionA], 64);
 }
 
+TEST_P(Keyboard, SwappedAndCycledKeysKeepTheirOwnKeysLightsAndReactions) {
+  ASSERT_EQ(device_->Attach(), kResultSuccess);
+  const KeyboardKeyMaps learnt = device_->KeyMaps();
+  constexpr uint16_t kPositionD = 66;
+  auto factory = [](uint16_t position) { return kKeyLayoutTable[position]; };
+  // Each key gets the factory assignment of the key after it in the ring.
+  const std::vector<std::vector<uint16_t>> rings = {{kPositionA, kPositionS}, {kPositionA, kPositionS, kPositionD}};
+  for (const std::vector<uint16_t>& ring : rings) {
+    SCOPED_TRACE(ring.size());
+    std::vector<KeyListEntry> remap, restore;
+    for (size_t i = 0; i < ring.size(); ++i) {
+      remap.push_back(Key(ring[i], factory(ring[(i + 1) % ring.size()])));
+      restore.push_back(Key(ring[i], factory(ring[i])));
+    }
+    ASSERT_EQ(device_->ButtonDownload(remap), kResultSuccess);
+    // Attached again, and by the device object of a later run.
+    ASSERT_EQ(device_->Attach(), kResultSuccess);
+    EXPECT_EQ(device_->KeyMaps(), learnt);
+    device_ = MakeDevice();
+    ASSERT_EQ(device_->Attach(), kResultSuccess);
+    EXPECT_EQ(device_->KeyMaps(), learnt);
+    device_->StopThreads();
+
+    // A press of A's key lights A; A's custom colour goes to A's LED; the
+    // next download of A reaches A's key.
+    profiles::LightInfoRecord light = device_->GetLightRecord();
+    light.selectItem = 25;
+    device_->SetLightRecord(light);
+    device_->KeyEvent(learnt.deviceKey[kPositionA], KeyEventKind::kPress);
+    EXPECT_TRUE(device_->Engine().Held(kPositionA));
+    EXPECT_FALSE(device_->Engine().Held(kPositionS));
+    device_->KeyEvent(learnt.deviceKey[kPositionA], KeyEventKind::kRelease);
+    device_->SetLedColour(kPositionA, LedRecord(0x11, 0x22, 0x33, 0xFF));
+    light.selectItem = 20;
+    light.customGroup = 0;
+    device_->SetLightRecord(light);
+    ASSERT_EQ(device_->WriteCustomColourPage(), kResultSuccess);
+    EXPECT_EQ(Firmware().Memory().colourPages[3u * learnt.led[kPositionA]], 0x11);
+    const KeyAssignment keyB{0x20, 0, 0x05};
+    ASSERT_EQ(device_->ButtonDownload({Key(kPositionA, keyB)}), kResultSuccess);
+    const auto table = Firmware().Memory().keyTable;
+    EXPECT_EQ(table[3u * learnt.deviceKey[kPositionA] + 2], 0x05);
+
+    ASSERT_EQ(device_->ButtonDownload(restore), kResultSuccess);
+  }
+}
+
 TEST_P(Keyboard, FailureMidwayIsReportedAndTheTransferStillEnds) {
   ASSERT_EQ(device_->Attach(), kResultSuccess);
   const std::vector<uint8_t> before = Settings(0);
