@@ -36,7 +36,17 @@ mkdir -p "$work/run" && chmod 700 "$work/run"
 measure "idle, no device" --
 for effect in 1 30; do
   rm -rf "$work/state" "$work/data"; mkdir -p "$work/state"
-  XDG_DATA_HOME="$work/data" "$halvornctl" --simulate=keyboard --sim-state="$work/state" effect "$effect" >/dev/null
+  ctl=(env XDG_DATA_HOME="$work/data" "$halvornctl" --simulate=keyboard --sim-state="$work/state")
+  if [ "$effect" = 30 ]; then
+    # halvornctl does not set the effects that follow a source it lacks: the
+    # profile gets the effect and the keyboard's block the host-drawn code,
+    # as the lighting page leaves them.
+    "${ctl[@]}" effect 1 >/dev/null
+    sed -i 's/"SelectItem" : [0-9]*/"SelectItem" : 30/' "$work"/data/*/keyboard/2*.Json
+    "${ctl[@]}" write-memory 1 fe >/dev/null
+  else
+    "${ctl[@]}" effect "$effect" >/dev/null
+  fi
   measure "keyboard, effect $effect, page shown" -- --simulate=keyboard --sim-state="$work/state"
   measure "keyboard, effect $effect, hidden in the tray" HALVORN_HIDE_TO_TRAY_MS=3000 -- \
     --simulate=keyboard --sim-state="$work/state"

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "cli/device_selection.h"
+#include "cli/device_transfer.h"
 #include "transport/device_commands.h"
 
 namespace halvorn::cli {
@@ -48,14 +49,6 @@ std::optional<std::vector<uint8_t>> ParseHex(std::string text) {
   return bytes;
 }
 
-// Runs steps in order until one fails; every step returns a command result.
-int Sequence(std::initializer_list<std::function<int()>> steps) {
-  for (const auto& step : steps) {
-    if (int result = step(); result != kResultSuccess) return result;
-  }
-  return kResultSuccess;
-}
-
 int Info(CommandChannel& channel, const Arguments&, std::ostream& out) {
   DeviceInformation info;
   const int result = ReadDeviceInformation(channel, info);
@@ -86,15 +79,12 @@ int Status(CommandChannel& channel, const Arguments&, std::ostream& out) {
 int ReadKeys(CommandChannel& channel, const Arguments&, std::ostream& out) {
   DeviceInformation info;
   std::vector<uint8_t> table;
-  const int result = Sequence({
-      [&] { return BeginTransfer(channel); },
-      [&] { return ReadDeviceInformation(channel, info); },
-      [&] {
-        channel.SetTableLength(static_cast<uint16_t>(3 * info.KeyPositions()));
-        table.assign(channel.TableLength(), 0);
-        return ReadKeyTable(channel, table.data());
-      },
-      [&] { return EndTransfer(channel); },
+  const int result = RunInTransfer(channel, [&] {
+    if (const int read = ReadDeviceInformation(channel, info); read != kResultSuccess) return read;
+    // A table longer than the channel carries would be read cut short.
+    if (!channel.SetTableLength(static_cast<uint16_t>(3 * info.KeyPositions()))) return int{kResultTooManyKeys};
+    table.assign(channel.TableLength(), 0);
+    return ReadKeyTable(channel, table.data());
   });
   if (result != kResultSuccess) return result;
   char line[32];
@@ -108,11 +98,8 @@ int ReadKeys(CommandChannel& channel, const Arguments&, std::ostream& out) {
 int ReadMemory(CommandChannel& channel, const Arguments& arguments, std::ostream& out) {
   const uint32_t address = *ParseNumber(arguments[0], 0xFFFF);
   std::vector<uint8_t> bytes(*ParseNumber(arguments[1], 0x10000 - address));
-  const int result = Sequence({
-      [&] { return BeginTransfer(channel); },
-      [&] { return ReadSettingsMemory(channel, bytes.data(), bytes.size(), address); },
-      [&] { return EndTransfer(channel); },
-  });
+  const int result =
+      RunInTransfer(channel, [&] { return ReadSettingsMemory(channel, bytes.data(), bytes.size(), address); });
   if (result != kResultSuccess) return result;
   char label[16];
   for (size_t at = 0; at < bytes.size(); at += 16) {
@@ -125,11 +112,7 @@ int ReadMemory(CommandChannel& channel, const Arguments& arguments, std::ostream
 int WriteMemory(CommandChannel& channel, const Arguments& arguments, std::ostream&) {
   const uint32_t address = *ParseNumber(arguments[0], 0xFFFF);
   const std::vector<uint8_t> bytes = *ParseHex(arguments[1]);
-  return Sequence({
-      [&] { return BeginTransfer(channel); },
-      [&] { return WriteSettingsMemory(channel, bytes.data(), bytes.size(), address); },
-      [&] { return EndTransfer(channel); },
-  });
+  return RunInTransfer(channel, [&] { return WriteSettingsMemory(channel, bytes.data(), bytes.size(), address); });
 }
 
 // Checks the arguments before any device is touched; an empty string when

@@ -30,13 +30,20 @@ bool IsReceiverType(uint8_t deviceType) {
 
 }  // namespace
 
-bool OpenDeviceChannel(std::string_view kind, CommandChannel& channel, std::string* error) {
-  bool knownKind = kind.empty();
-  for (const auto& entry : kKinds) knownKind = knownKind || entry.first == kind;
-  if (!knownKind) {
-    *error = "unknown device kind \"" + std::string(kind) + "\" (keyboard, mouse, pad, headset)";
-    return false;
+bool IsDeviceKind(std::string_view kind) {
+  for (const auto& entry : kKinds) {
+    if (entry.first == kind) return true;
   }
+  return false;
+}
+
+std::string DeviceKindList() {
+  std::string list;
+  for (const auto& entry : kKinds) list += (list.empty() ? "" : ", ") + std::string(entry.first);
+  return list;
+}
+
+bool OpenDeviceChannel(std::string_view kind, CommandChannel& channel, std::string* error) {
   hid::HidDevice lister;
   if (!lister.Enumerate()) {
     *error = "the HID interfaces could not be listed";

@@ -8,8 +8,13 @@
 
 namespace halvorn::cli {
 
+// Whether --device=KIND names a kind of device; the kinds as a list for
+// messages ("keyboard, mouse, pad, headset").
+bool IsDeviceKind(std::string_view kind);
+std::string DeviceKindList();
+
 // Opens the command interface of the first attached device of the kind
-// ("keyboard", "mouse", "pad", "headset"; "" for any supported one), by
+// (one IsDeviceKind accepts; "" for any supported one), by
 // cable or through its receiver as the interface says. False, with a message
 // in *error, when there is none or it cannot be opened.
 bool OpenDeviceChannel(std::string_view kind, CommandChannel& channel, std::string* error);

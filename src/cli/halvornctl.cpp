@@ -1,6 +1,7 @@
 #include "cli/halvornctl.h"
 
 #include "cli/device_command_lines.h"
+#include "cli/device_selection.h"
 #include "cli/keyboard_commands.h"
 #include "cli/list_command.h"
 #include "platform/debug_output.h"
@@ -20,15 +21,21 @@ void PrintUsage(std::ostream& stream) { stream << kUsage << kDeviceCommandUsage 
 int RunHalvornctl(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
   std::vector<std::string> words;
   std::string kind;
+  bool kindGiven = false;
   for (const std::string& argument : arguments) {
     if (argument.rfind("--simulate=", 0) == 0 || argument.rfind("--sim-state=", 0) == 0) continue;
     if (argument == "--trace") {
       ConfigureDebugOutput("1");
     } else if (argument.rfind("--device=", 0) == 0) {
       kind = argument.substr(9);
+      kindGiven = true;
     } else {
       words.push_back(argument);
     }
+  }
+  if (kindGiven && !IsDeviceKind(kind)) {
+    err << "halvornctl: unknown device kind \"" << kind << "\" (" << DeviceKindList() << ")\n";
+    return 2;
   }
   if (words.empty() || words[0] == "--help" || words[0] == "help") {
     PrintUsage(words.empty() ? err : out);

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "cli/device_selection.h"
+#include "cli/device_transfer.h"
 #include "devices/keyboard_key_layout.h"
 #include "devices/keyboard_settings_block.h"
 #include "devices/quenlo_keyboard_device.h"
@@ -25,9 +26,6 @@ using profiles::KeyboardSystemStages;
 using profiles::LightInfoRecord;
 using profiles::LightNameLists;
 
-// The keyboard keeps four on-board profiles; the byte at settings address 0
-// says which one it uses.
-constexpr unsigned kOnboardProfiles = 4;
 // The block's polling-rate byte; reading the block does not take it into
 // the system settings (the profile's value is the one written back).
 constexpr size_t kPollingRateByte = 22;
@@ -65,19 +63,39 @@ std::optional<std::array<uint8_t, 3>> ParseColour(std::string_view text) {
   return rgb;
 }
 
+// Effects the program draws from a source that halvornctl does not run yet:
+// set from here, the keyboard would show nothing.
+struct UnfedEffect {
+  unsigned effect;
+  const char* source;
+};
+constexpr UnfedEffect kUnfedEffects[] = {
+    {29, "the music the computer plays"},
+    {30, "the screen's colours"},
+};
+
+const UnfedEffect* FindUnfedEffect(unsigned n) {
+  for (const UnfedEffect& unfed : kUnfedEffects) {
+    if (unfed.effect == n) return &unfed;
+  }
+  return nullptr;
+}
+
 // The effects the lighting menu shows: named and visible.
 bool IsMenuEffect(const LightNameLists& names, unsigned n) {
   return n < names.effectValues.size() && n < names.effectVisible.size() && names.effectVisible[n] &&
          !names.effectNames[n].empty();
 }
 
-// The menu's effect numbers as ranges: "1-18, 20-30".
-std::string MenuEffectRanges(const LightNameLists& names) {
+bool IsSettableEffect(const LightNameLists& names, unsigned n) { return IsMenuEffect(names, n) && !FindUnfedEffect(n); }
+
+// The settable effect numbers as ranges: "1-18, 20-28".
+std::string SettableEffectRanges(const LightNameLists& names) {
   std::string text;
   for (unsigned n = 0; n < names.effectValues.size(); ++n) {
-    if (!IsMenuEffect(names, n)) continue;
+    if (!IsSettableEffect(names, n)) continue;
     unsigned last = n;
-    while (IsMenuEffect(names, last + 1)) ++last;
+    while (IsSettableEffect(names, last + 1)) ++last;
     if (!text.empty()) text += ", ";
     text += std::to_string(n) + (last > n ? "-" + std::to_string(last) : "");
     n = last;
@@ -87,7 +105,11 @@ std::string MenuEffectRanges(const LightNameLists& names) {
 
 std::string ParseEffect(const std::string& argument, const LightNameLists& names, Change& change) {
   const auto n = ParseDecimal(argument, 0xFF);
-  if (!n || !IsMenuEffect(names, *n)) return "N must be a built-in effect: " + MenuEffectRanges(names);
+  if (!n || !IsMenuEffect(names, *n)) return "N must be a built-in effect: " + SettableEffectRanges(names);
+  if (const UnfedEffect* unfed = FindUnfedEffect(*n)) {
+    return "effect " + std::to_string(*n) + " (" + names.effectNames[*n] + ") follows " + unfed->source +
+           ", which halvornctl cannot feed yet";
+  }
   change.light = [n = static_cast<uint8_t>(*n)](LightInfoRecord& light) { light.selectItem = n; };
   return "";
 }
@@ -127,8 +149,8 @@ std::string ParsePollingRate(const std::string& argument, const LightNameLists&,
 }
 
 std::string ParseProfile(const std::string& argument, const LightNameLists&, Change& change) {
-  const auto n = ParseDecimal(argument, kOnboardProfiles - 1);
-  if (!n) return "N must be an on-board profile from 0 to " + std::to_string(kOnboardProfiles - 1);
+  const auto n = ParseDecimal(argument, devices::kKeyboardOnboardProfiles - 1);
+  if (!n) return "N must be an on-board profile from 0 to " + std::to_string(devices::kKeyboardOnboardProfiles - 1);
   change.onboardProfile = static_cast<uint8_t>(*n);
   return "";
 }
@@ -185,11 +207,7 @@ int ApplyChange(CQuenloKeyboardDevice& keyboard, const Change& change, bool* pro
 // profile hold that profile's block.
 int SwitchOnboardProfile(CQuenloKeyboardDevice& keyboard, uint8_t profile) {
   CommandChannel& channel = keyboard.Channel();
-  int result = BeginTransfer(channel);
-  if (result == kResultSuccess) result = WriteSettingsMemory(channel, &profile, 1, 0);
-  // A transfer that was begun is always ended.
-  const int ended = EndTransfer(channel);
-  if (result == kResultSuccess) result = ended;
+  const int result = RunInTransfer(channel, [&] { return WriteSettingsMemory(channel, &profile, 1, 0); });
   return result == kResultSuccess ? keyboard.Reread() : result;
 }
 

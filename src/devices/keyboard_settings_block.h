@@ -13,6 +13,8 @@
 namespace halvorn::devices {
 
 inline constexpr uint16_t kKeyboardSettingsLength = 33;
+// On-board profiles; the byte at settings address 0 is the one in use.
+inline constexpr uint8_t kKeyboardOnboardProfiles = 4;
 using KeyboardSettingsBlock = std::array<uint8_t, kKeyboardSettingsLength>;
 // Effects the program streams itself: the keyboard is told 0xFE.
 inline constexpr uint8_t kHostDrawnEffectCode = 0xFE;

@@ -486,11 +486,20 @@ int CQuenloKeyboardDevice::ReadState() {
   uint8_t current = 0;
   int result = ReadSettingsMemory(channel, &current, 1, 0);
   if (result != kResultSuccess) return result;
+  // A byte that names no on-board profile would point past the blocks: the
+  // keyboard is taken to be on profile 0, whose block then keeps byte 0 as 0
+  // so that the next settings download puts the byte right.
+  const bool currentValid = current < kKeyboardOnboardProfiles;
+  if (!currentValid) {
+    DebugPrintf("keyboard's current on-board profile %u is out of range: profile 0 used", unsigned{current});
+    current = 0;
+  }
   onboardProfile_ = current;
   KeyboardSettingsBlock block{};
   result = ReadSettingsMemory(channel, block.data(), kKeyboardSettingsLength,
                               static_cast<uint16_t>(current * kKeyboardSettingsLength));
   if (result != kResultSuccess) return result;
+  if (!currentValid) block[0] = 0;
   settingsBlock_ = block;
   profiles::LightInfoRecord light = GetLightRecord();
   const int previous = light.selectItem;

@@ -67,8 +67,53 @@ TEST_F(DeviceCommandLines, FailuresNameTheResultAndExitOne) {
   EXPECT_EQ(err_.str(), "halvornctl status: failed with result -102 (the device reported failure (status 0xFF))\n");
   EXPECT_EQ(Run({"info", "--device=mouse"}), 1);
   EXPECT_EQ(err_.str(), "halvornctl: no mouse is attached\n");
-  EXPECT_EQ(Run({"info", "--device=toaster"}), 1);
-  EXPECT_NE(err_.str().find("unknown device kind"), std::string::npos);
+}
+
+// Whatever step fails, a transfer that was begun is ended, and nothing of
+// the failed command is printed.
+TEST_F(DeviceCommandLines, AFailedStepStillEndsTheTransfer) {
+  struct Case {
+    std::vector<std::string> command;
+    uint8_t failingCode;
+    std::vector<uint8_t> sent;
+  };
+  const Case cases[] = {
+      {{"read-keys"}, kCmdReadDeviceInformation, {0x01, 0x03, 0x02}},
+      {{"read-keys"}, kCmdReadKeyTable, {0x01, 0x03, 0x07, 0x02}},
+      {{"read-memory", "0", "4"}, kCmdReadSettingsMemory, {0x01, 0x05, 0x02}},
+      {{"write-memory", "0", "0102"}, kCmdWriteSettingsMemory, {0x01, 0x06, 0x02}},
+      {{"write-memory", "0", "0102"}, kCmdBeginTransfer, {0x01, 0x02}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command[0] + " failing at " + std::to_string(c.failingCode));
+    scripted_.device->ClearRequests();
+    scripted_.device->SetScript([&](const CommandReport& request) {
+      return std::vector<CommandReport>{
+          ScriptedDevice::Answer(request, request[kFieldCode] == c.failingCode ? kStatusFailed : 0)};
+    });
+    EXPECT_EQ(Run(c.command), 1);
+    EXPECT_EQ(CodesSent(), c.sent);
+    EXPECT_TRUE(out_.str().empty());
+    EXPECT_NE(err_.str().find("failed with result -102"), std::string::npos) << err_.str();
+  }
+}
+
+// A key table longer than the channel carries (here 200 keys, 600 bytes) is
+// refused rather than printed cut short.
+TEST_F(DeviceCommandLines, ReadKeysRefusesMoreKeysThanATableHolds) {
+  scripted_.device->SetScript([](const CommandReport& request) {
+    CommandReport reply = ScriptedDevice::Answer(request);
+    if (request[kFieldCode] == kCmdReadDeviceInformation) {
+      reply[kCommandPayloadOffset + 5] = 200;
+      SealCommandReport(reply.data());
+    }
+    return std::vector<CommandReport>{reply};
+  });
+  EXPECT_EQ(Run({"read-keys"}), 1);
+  EXPECT_TRUE(out_.str().empty());
+  EXPECT_EQ(err_.str(), std::string("halvornctl read-keys: failed with result -202 (") +
+                            CommandResultName(kResultTooManyKeys) + ")\n");
+  EXPECT_EQ(CodesSent(), (std::vector<uint8_t>{0x01, 0x03, 0x02}));
 }
 
 TEST_F(DeviceCommandLines, BadArgumentsAreRefusedBeforeTheDeviceIsTouched) {
@@ -76,6 +121,8 @@ TEST_F(DeviceCommandLines, BadArgumentsAreRefusedBeforeTheDeviceIsTouched) {
       {"read-memory", "0x10000", "1"}, {"read-memory", "0xfff0", "17"}, {"read-memory", "1", "0"},
       {"read-memory", "-1", "2"},      {"write-memory", "0", "abc"},    {"write-memory", "0", "zz"},
       {"write-memory", "0xffff", "0102"}, {"read-memory", "1"},          {"info", "extra"},
+      // An unknown device kind is a mistake on the command line too.
+      {"--device=toaster", "info"},      {"get", "--device=toaster"},    {"list", "--device="},
   };
   for (const auto& arguments : bad) {
     SCOPED_TRACE(arguments[0] + " " + arguments[1]);
@@ -83,6 +130,8 @@ TEST_F(DeviceCommandLines, BadArgumentsAreRefusedBeforeTheDeviceIsTouched) {
     EXPECT_FALSE(err_.str().empty());
   }
   EXPECT_TRUE(scripted_.device->Requests().empty());
+  EXPECT_EQ(Run({"read-keys", "--device=toaster"}), 2);
+  EXPECT_EQ(err_.str(), "halvornctl: unknown device kind \"toaster\" (keyboard, mouse, pad, headset)\n");
 }
 
 TEST_F(DeviceCommandLines, TraceShowsTheCommandReports) {

@@ -138,7 +138,7 @@ TEST_P(KeyboardCommands, BadValuesAreRefusedBeforeTheKeyboardIsTouched) {
       {"polling-rate", "7"}, {"brightness", "5"},   {"speed", "-1"},   {"speed", "2x"},
       {"effect", "19"},      {"effect", "31"},      {"effect", "0"},   {"effect", "Static"},
       {"colour", "12AB3"},   {"colour", "12AB3G"},  {"profile", "4"},  {"effect"},
-      {"get", "now"},        {"--device=mouse", "get"},
+      {"get", "now"},        {"--device=mouse", "get"}, {"effect", "29"}, {"effect", "30"},
   };
   ASSERT_EQ(Run({"get"}), 0) << err_.str();
   const std::vector<uint8_t> before = Block(0);
@@ -152,7 +152,46 @@ TEST_P(KeyboardCommands, BadValuesAreRefusedBeforeTheKeyboardIsTouched) {
   EXPECT_EQ(Run({"polling-rate", "7"}), 2);
   EXPECT_EQ(err_.str(), "halvornctl polling-rate: N must be a polling-rate option from 0 to 3\n");
   EXPECT_EQ(Run({"effect", "19"}), 2);
-  EXPECT_EQ(err_.str(), "halvornctl effect: N must be a built-in effect: 1-18, 20-30\n");
+  EXPECT_EQ(err_.str(), "halvornctl effect: N must be a built-in effect: 1-18, 20-28\n");
+  // The music and screen-colour effects need a source halvornctl does not run.
+  EXPECT_EQ(Run({"effect", "29"}), 2);
+  EXPECT_EQ(err_.str(),
+            "halvornctl effect: effect 29 (Music) follows the music the computer plays, which halvornctl cannot feed "
+            "yet\n");
+  EXPECT_EQ(Run({"effect", "30"}), 2);
+  EXPECT_EQ(err_.str(),
+            "halvornctl effect: effect 30 (Screen colour) follows the screen's colours, which halvornctl cannot feed "
+            "yet\n");
+}
+
+// The byte at settings address 0 says which on-board profile is in use; one
+// that names none is taken as profile 0, and the next block written puts it
+// right.
+TEST_P(KeyboardCommands, AnOutOfRangeCurrentProfileIsTakenAsProfileZeroAndRepaired) {
+  struct Case {
+    const char* badByte;
+    std::vector<std::string> command;
+    uint8_t byteAfter;  // the byte at settings address 0 afterwards
+    std::string shown;  // a line of "get" afterwards
+  };
+  const Case cases[] = {
+      {"04", {"profile", "0"}, 0, "onboard-profile: 0"},
+      {"50", {"profile", "2"}, 2, "onboard-profile: 2"},
+      {"ff", {"brightness", "1"}, 0, "brightness: 1"},
+      {"50", {"get"}, 0x50, "onboard-profile: 0"},  // reading writes nothing
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command[0] + " on byte " + c.badByte);
+    ASSERT_EQ(Run({"write-memory", "0", c.badByte}), 0) << err_.str();
+    ASSERT_EQ(Run(c.command), 0) << err_.str();
+    EXPECT_EQ(Block(0)[0], c.byteAfter);
+    EXPECT_FALSE(Firmware().Counters().transferOpen);
+    ASSERT_EQ(Run({"get"}), 0) << err_.str();
+    EXPECT_TRUE(Shows(c.shown)) << out_.str();
+    ASSERT_EQ(Run({"profile", "0"}), 0) << err_.str();
+  }
+  // Profile 0's own settings were read, not a block past the end.
+  EXPECT_EQ(Block(0)[2], 1);
 }
 
 TEST_P(KeyboardCommands, AFailingKeyboardNamesTheResultAndKeepsItsSettings) {
