@@ -1,7 +1,7 @@
 // The main window shown by the Qt backend on a 1920 x 1080 screen: it takes
-// its full scaled size (1000 x 640 at 144 DPI) once started, when the
-// display changes and when it comes back from the tray, and the widget on
-// the screen keeps the window's own rectangle.
+// its full scaled size (the layout's 1000 x 640 at 144 DPI) once started,
+// when the display changes and when it comes back from the tray, and the
+// widget on the screen keeps the window's own rectangle.
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QScreen>
@@ -27,13 +27,13 @@ class MainWindowOnScreen : public MainWindowTest {
     // The desktop and the DPI as the program takes them from the screen.
     const QScreen* screen = QGuiApplication::primaryScreen();
     ASSERT_TRUE(screen);
-    ASSERT_EQ(screen->geometry(), QRect(0, 0, 1920, 1080));
+    ASSERT_EQ(Text(screen->geometry()), "0,0 1920 x 1080");
     SetDesktop(kLargeScreen);
     dui::CPaintManagerUI::SetAllDPI(dui::ScreenLayoutDpi(*screen));
   }
   void TearDown() override {
     MainWindowTest::TearDown();
-    SetDesktop({0, 0, 1920, 1080});
+    SetDesktop(kLargeScreen);  // the core's own default
     dui::CPaintManagerUI::SetAllDPI(96);
   }
 
