@@ -91,6 +91,15 @@ int main(int argc, char** argv) {
     fprintf(stderr, "halvorn: %s\n", error.c_str());
     return 2;
   }
+  // A screenshot only looks: what it shows keeps its files in a scratch
+  // folder, and without one there is no screenshot rather than a run that
+  // writes the user's files.
+  std::optional<app::ScratchHome> scratchHome;
+  if (screenshot->Wanted() && !scratchHome.emplace().Ready()) {
+    fprintf(stderr, "halvorn: no scratch folder for the screenshot could be made in the folder for temporary"
+                    " files (TMPDIR)\n");
+    return 1;
+  }
   if (!ChooseQtPlatform(screenshot->Wanted())) return 1;
   QApplication application(argc, argv);
   dui::QtEventLoop loop(queue);
@@ -105,11 +114,7 @@ int main(int argc, char** argv) {
 
   if (!app::RegisterProductTitleMessage()) return 0;
 
-  // A screenshot only looks: it creates no folder of the user's, takes no
-  // guard, listens to nobody and leaves a running copy alone; the devices it
-  // shows keep their profiles in a scratch folder.
-  std::optional<app::ScratchDataHome> scratchHome;
-  if (screenshot->Wanted()) scratchHome.emplace();
+  // Nor does it take the guard, listen to anybody or disturb a running copy.
   const auto dataFolder = screenshot->Wanted() ? std::optional(DataHome() / profiles::kProductTitle)
                                                : profiles::DataFolder(DataHome());
   app::SingleCopy singleCopy;

@@ -4,6 +4,13 @@
 
 #include <charconv>
 #include <string_view>
+#include <system_error>
+
+#include "platform/stored_file.h"
+#include "platform/user_folders.h"
+#include "profiles/app_folders.h"
+#include "profiles/json_file.h"
+#include "profiles/registry_store.h"
 
 namespace halvorn::app {
 namespace {
@@ -14,6 +21,19 @@ constexpr int kMaxDelayMs = 24 * 60 * 60 * 1000;
 bool Fail(std::string* error, std::string message) {
   if (error) *error = std::move(message);
   return false;
+}
+
+// The user's registry store, copied into the scratch configuration folder as
+// it is; nothing when the user has no key, or no store that can be read.
+bool CopyStoredChoices(const std::filesystem::path& userConfig, const std::filesystem::path& scratchConfig) {
+  if (userConfig.empty()) return true;
+  const std::filesystem::path userKey = profiles::RegistryKeyFolder(userConfig);
+  std::error_code error;
+  if (!std::filesystem::is_directory(userKey, error)) return true;
+  profiles::RegistryStore scratch(profiles::RegistryKeyFolder(scratchConfig));
+  if (!scratch.CreateKey()) return false;
+  const FileContents store = ReadFileLimited(userKey / profiles::kRegistryStoreFile, profiles::kMaxJsonFileBytes);
+  return store.status != FileContents::Status::kRead || WriteFileAtomically(scratch.StoreFile(), store.bytes);
 }
 
 }  // namespace
@@ -70,15 +90,23 @@ std::string ScreenshotFileName(size_t index, std::string_view title) {
   return name + ".png";
 }
 
-ScratchDataHome::ScratchDataHome() {
+ScratchHome::ScratchHome() {
   std::error_code error;
   std::string pattern = (std::filesystem::temp_directory_path(error) / "halvorn-screenshot-XXXXXX").string();
   if (error || !mkdtemp(pattern.data())) return;
-  folder_ = pattern;
-  setenv("XDG_DATA_HOME", folder_.c_str(), 1);
+  const std::filesystem::path folder = pattern;
+  const std::filesystem::path data = folder / "data";
+  const std::filesystem::path config = folder / "config";
+  if (!std::filesystem::create_directory(data, error) || !std::filesystem::create_directory(config, error) ||
+      !CopyStoredChoices(ConfigHome(), config) || setenv("XDG_DATA_HOME", data.c_str(), 1) != 0 ||
+      setenv("XDG_CONFIG_HOME", config.c_str(), 1) != 0) {
+    std::filesystem::remove_all(folder, error);
+    return;
+  }
+  folder_ = folder;
 }
 
-ScratchDataHome::~ScratchDataHome() {
+ScratchHome::~ScratchHome() {
   if (folder_.empty()) return;
   std::error_code error;
   std::filesystem::remove_all(folder_, error);

@@ -24,15 +24,18 @@ struct ScreenshotOptions {
   bool Wanted() const { return file || allFolder; }
 };
 
-// For a screenshot run: the devices shown keep their profiles in a fresh
-// folder that goes again with this object, so that the user's own data is
-// neither read nor changed ($XDG_DATA_HOME points there meanwhile).
-class ScratchDataHome {
+// For a screenshot run: the devices shown keep their profiles, and the
+// window its stored choices, in a fresh folder under $TMPDIR that goes again
+// with this object ($XDG_DATA_HOME and $XDG_CONFIG_HOME point into it
+// meanwhile), so that nothing of the user's is changed. The user's stored
+// choices are copied in first: the screenshot shows the user's language.
+class ScratchHome {
  public:
-  ScratchDataHome();
-  ~ScratchDataHome();
-  ScratchDataHome(const ScratchDataHome&) = delete;
-  ScratchDataHome& operator=(const ScratchDataHome&) = delete;
+  ScratchHome();
+  ~ScratchHome();
+  ScratchHome(const ScratchHome&) = delete;
+  ScratchHome& operator=(const ScratchHome&) = delete;
+  // False when no folder could be made; nothing was changed then.
   bool Ready() const { return !folder_.empty(); }
 
  private:

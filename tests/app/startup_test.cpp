@@ -6,6 +6,7 @@
 
 #include <QImage>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "app/program_messages.h"
@@ -136,6 +137,68 @@ TEST_F(Startup, TheStoredLanguageIsTheOneShown) {
   // The notice's line, and the title bar that stays the same.
   EXPECT_NE(english.copy(0, 330, 800, 50), chinese.copy(0, 330, 800, 50));
   EXPECT_EQ(english.copy(0, 0, 800, 40), chinese.copy(0, 0, 800, 40));
+}
+
+// Every file and folder under the user's data, configuration and runtime
+// folders: its kind, its bytes and when it was last changed.
+std::map<std::string, std::string> Snapshot(const std::filesystem::path& home) {
+  std::map<std::string, std::string> entries;
+  for (const char* folder : {"data", "config", "run"}) {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(home / folder)) {
+      const auto changed = entry.symlink_status().type() == std::filesystem::file_type::symlink
+                               ? 0
+                               : entry.last_write_time().time_since_epoch().count();
+      std::string& description = entries[std::filesystem::relative(entry.path(), home).string()];
+      description = std::to_string(static_cast<int>(entry.symlink_status().type())) + " " + std::to_string(changed);
+      if (entry.is_regular_file()) description += " " + Slurp(entry.path());
+    }
+  }
+  return entries;
+}
+
+TEST_F(Startup, AScreenshotRunChangesNothingOfTheUsers) {
+  // A user who ran the program before: a profile, and a stored language
+  // that is not offered (any run that stores its choice would store
+  // English over it) or a store that cannot be read (a run that reads it
+  // the usual way moves it aside).
+  const std::filesystem::path key = home_.Path() / "config" / profiles::kProductTitle;
+  const std::filesystem::path keyboard = home_.Path() / "data" / profiles::kProductTitle / "keyboard";
+  std::filesystem::create_directories(key);
+  std::filesystem::create_directories(keyboard);
+  std::ofstream(keyboard / "ProfileList.ini") << "[ProfileList]\n";
+  std::filesystem::create_directory(home_.Path() / "tmp");
+  auto environment = Environment("shot.log");
+  environment["TMPDIR"] = (home_.Path() / "tmp").string();
+  for (const char* store : {R"({"LANGUAGE": 9999})", "not a store"}) {
+    SCOPED_TRACE(store);
+    std::ofstream(key / profiles::kRegistryStoreFile) << store;
+    const auto before = Snapshot(home_.Path());
+    const std::filesystem::path png = home_.Path() / "main.png";
+    test::ChildProcess run(HALVORN_PATH, {"--simulate=keyboard", "--screenshot=" + png.string()}, environment);
+    EXPECT_EQ(run.Wait(kStartLimit), 0);
+    EXPECT_TRUE(std::filesystem::exists(png));
+    EXPECT_EQ(Snapshot(home_.Path()), before);
+    // The scratch folder went with the run.
+    EXPECT_TRUE(std::filesystem::is_empty(home_.Path() / "tmp"));
+  }
+}
+
+TEST_F(Startup, WithoutAScratchFolderAScreenshotRunFailsAndChangesNothing) {
+  // The folder for temporary files is a file: no scratch folder can be made there.
+  std::ofstream(home_.Path() / "tmp") << "not a folder";
+  auto environment = Environment("shot.log");
+  environment["TMPDIR"] = (home_.Path() / "tmp").string();
+  const auto before = Snapshot(home_.Path());
+  const std::filesystem::path png = home_.Path() / "main.png";
+  const std::filesystem::path output = home_.Path() / "output.txt";
+  test::ChildProcess run(HALVORN_PATH, {"--simulate=keyboard", "--screenshot=" + png.string()}, environment,
+                         output);
+  const auto code = run.Wait(kStartLimit);
+  ASSERT_TRUE(code);
+  EXPECT_NE(*code, 0);
+  EXPECT_NE(Slurp(output).find("halvorn: no scratch folder"), std::string::npos) << Slurp(output);
+  EXPECT_FALSE(std::filesystem::exists(png));
+  EXPECT_EQ(Snapshot(home_.Path()), before);
 }
 
 TEST(ProgramMessages, RegisteredInOrderWithTheExactNames) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <filesystem>
+#include <fstream>
 #include <pugixml.hpp>
 #include <string>
 #include <vector>
@@ -133,6 +135,21 @@ TEST(ProgramScreenshot, TitleBarAndOverlayShowTheSkinImages) {
   }
   EXPECT_GT(secondary, 100);
   EXPECT_GT(accent, 5);
+}
+
+// On a screen larger than 1500 x 960 the window is the layout's 1000 x 640 at 144 DPI.
+TEST(ProgramScreenshot, OnALargeScreenTheWindowTakesItsFullScaledSize) {
+  test::TempDir dir;
+  const std::filesystem::path config = dir.Path() / "offscreen.json";
+  std::ofstream(config) << R"({"screens": [{"name": "large", "x": 0, "y": 0, "width": 1920, "height": 1080,
+                                            "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})";
+  const std::string png = (dir.Path() / "main.png").string();
+  const std::string command = "QT_QPA_PLATFORM='offscreen:configfile=" + config.string() + "' " HALVORN_PATH
+                              " --simulate=keyboard --screenshot='" + png + "' 2>/dev/null";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  const QImage image(QString::fromStdString(png));
+  EXPECT_EQ(image.size(), QSize(1500, 960));
+  EXPECT_NEAR(image.dotsPerMeterX() * 0.0254, 144, 1);
 }
 
 TEST(ProgramScreenshot, EveryOpenWindowGoesToTheFolder) {

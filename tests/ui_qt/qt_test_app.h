@@ -4,11 +4,14 @@
 #include <QApplication>
 #include <QEvent>
 #include <QPoint>
+#include <QSize>
 #include <QWidget>
 
 namespace dui::test {
 
-QApplication& TestApp();
+// The platform's one screen is 800 x 800 unless the first call asks for
+// another size; later calls get the application the first one made.
+QApplication& TestApp(QSize screen = {});
 
 // A left-button press, release or move (no button held) at the widget's point,
 // as the window system would deliver it.

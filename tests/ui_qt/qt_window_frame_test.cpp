@@ -114,6 +114,24 @@ TEST_F(QtWindowFrameTest, TheBorderResizesWithinTheLayoutsLimits) {
   }
 }
 
+TEST_F(QtWindowFrameTest, ADpiChangeScalesTheShownWindowAndItsLimitsTogether) {
+  struct Case {
+    int dpi;
+    CDuiRect rect;
+    QSize least, most;
+  };
+  // Up, each old limit below the new size; down, each old limit above it.
+  for (const Case& c : {Case{144, {100, 100, 550, 400}, {300, 225}, {600, 450}},
+                        Case{96, {100, 100, 400, 300}, {200, 150}, {400, 300}}}) {
+    SCOPED_TRACE(c.dpi);
+    window_.GetPaintManager().SetDPI(c.dpi);
+    EXPECT_EQ(window_.GetWindowRect(), c.rect);
+    EXPECT_EQ(widget_->geometry(), QRect(c.rect.left, c.rect.top, c.rect.GetWidth(), c.rect.GetHeight()));
+    EXPECT_EQ(widget_->minimumSize(), c.least);
+    EXPECT_EQ(widget_->maximumSize(), c.most);
+  }
+}
+
 TEST_F(QtWindowFrameTest, TheCursorShowsWhatThePointerIsOver) {
   window_.GetPaintManager().UpdateLayout();
   struct Case {

@@ -180,10 +180,26 @@ class QtHostWidget : public QWidget {
 
   void FollowWindowRect() {
     if (!window_) return;
-    ApplySizeLimits();
-    if (isMaximized() || isMinimized()) return;  // the desktop owns the geometry then
-    const CDuiRect& rect = window_->GetWindowRect();
-    setGeometry(rect.left, rect.top, std::max(rect.GetWidth(), 1), std::max(rect.GetHeight(), 1));
+    const auto [least, most] = SizeLimits();
+    if (isMaximized() || isMinimized()) {  // the desktop owns the geometry then
+      setMinimumSize(least);
+      setMaximumSize(most);
+      return;
+    }
+    // A copy: the resize events of what follows write sizes back into the window.
+    const CDuiRect rect = window_->GetWindowRect();
+    const QSize size(std::max(rect.GetWidth(), 1), std::max(rect.GetHeight(), 1));
+    // Qt holds a widget to the limits in force, and a DPI change moves the
+    // size and the limits together: the old limits must not clamp the new
+    // size, and the new ones apply once the widget has it (a size they do
+    // not allow is then held to them, and the window follows).
+    if (size != size.expandedTo(minimumSize()).boundedTo(maximumSize())) {
+      setMinimumSize(0, 0);
+      setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    }
+    setGeometry(QRect(QPoint(rect.left, rect.top), size));
+    setMinimumSize(least);
+    setMaximumSize(most);
   }
 
   void FollowWindowState() {
@@ -400,16 +416,16 @@ class QtHostWidget : public QWidget {
     return manager && !isMaximized() ? manager->SizeBoxEdgesAt(point) : 0;
   }
 
-  // The layout's smallest and largest sizes at the window's DPI; a window
-  // without a size box keeps the size its layout gives it.
-  void ApplySizeLimits() {
+  // The layout's smallest and largest sizes at the window's DPI.
+  std::pair<QSize, QSize> SizeLimits() const {
+    const QSize none(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     CPaintManagerUI* manager = Manager();
-    if (!manager) return;
+    if (!manager) return {QSize(0, 0), none};
     const TWindowInfo& info = manager->GetWindowInfo();
     const CDuiSize least = manager->GetDPI().Scale(info.minSize);
     const CDuiSize most = manager->GetDPI().Scale(info.maxSize);
-    setMinimumSize(std::max(least.cx, 0), std::max(least.cy, 0));
-    setMaximumSize(most.cx > 0 ? most.cx : QWIDGETSIZE_MAX, most.cy > 0 ? most.cy : QWIDGETSIZE_MAX);
+    return {QSize(std::max(least.cx, 0), std::max(least.cy, 0)),
+            QSize(most.cx > 0 ? most.cx : none.width(), most.cy > 0 ? most.cy : none.height())};
   }
 
   // Our own resizing where the desktop does not offer it: the dragged
