@@ -7,6 +7,7 @@
 #include <json/value.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -22,6 +23,17 @@ const Json::Value& ElementOf(const Json::Value& value, Json::ArrayIndex index);
 // 2^64 keeps its low 64 bits); true and false count as 1 and 0. Anything
 // else - text, array, object, null, a number beyond 64 bits - reads as 0.
 int64_t NumberOf(const Json::Value& value);
+
+// For a reader that must tell a usable number from a missing or unusable
+// one, or that needs a range rather than the low bits of a field. Both take
+// JSON numbers only (not true or false) and never throw, whatever the size.
+// A whole number from low to high (1e3 is 1000, -0 is 0); nothing for a
+// fraction, a number outside the range, or anything that is not a number.
+std::optional<int64_t> WholeNumberOf(const Json::Value& value, int64_t low, int64_t high);
+// A number cut toward zero and held to [low, high]: past either end, however
+// far (1e400 included), it reads as that end. Nothing for anything that is
+// not a number.
+std::optional<int64_t> ClampedNumberOf(const Json::Value& value, int64_t low, int64_t high);
 
 // NumberOf cut to the low bits of the field: -1 gives 255 for a byte,
 // 4294967296 gives 0 for any field of 32 bits or fewer.
