@@ -43,6 +43,14 @@ T FieldOf(const Json::Value& value) {
   return static_cast<T>(static_cast<std::make_unsigned_t<T>>(static_cast<uint64_t>(NumberOf(value))));
 }
 
+// FieldOf, or nothing when the value is neither a number nor true or false:
+// for a member whose absence means something other than 0.
+template <typename T>
+std::optional<T> PresentFieldOf(const Json::Value& value) {
+  if (!value.isBool() && !value.isNumeric()) return std::nullopt;
+  return FieldOf<T>(value);
+}
+
 // 1 for true or any non-zero number, else 0.
 uint8_t FlagOf(const Json::Value& value);
 

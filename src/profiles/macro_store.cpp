@@ -443,6 +443,7 @@ DeleteMacroResult MacroStore::DeleteMacro(size_t index, const std::string& curre
     fs::path file;
     std::string bytes;  // as it was, to put back should a later write fail
     std::vector<KeyListEntry> keys;
+    std::optional<std::vector<KeyListEntry>> functionKeys;  // the keyboard's function layer
   };
   std::vector<Rewrite> rewrites;
   bool currentUsesMacro = false;
@@ -457,11 +458,15 @@ DeleteMacroResult MacroStore::DeleteMacro(size_t index, const std::string& curre
     if (!bytes) continue;
     profileData.LoadSecondary(file);
     std::vector<KeyListEntry> keys = profileData.GetSecondaryKeyList();
+    std::optional<std::vector<KeyListEntry>> functionKeys = profileData.GetSecondaryFunctionKeyList();
     const bool isCurrent = profile == currentProfile;
-    if (isCurrent) currentUsesMacro = RefersToMacro(keys, index);
-    if (RemoveMacroFromKeyList(keys, index)) {
+    if (isCurrent) currentUsesMacro = RefersToMacro(keys, index) || (functionKeys && RefersToMacro(*functionKeys, index));
+    // Both layers, whichever uses the macro.
+    bool changed = RemoveMacroFromKeyList(keys, index);
+    if (functionKeys && RemoveMacroFromKeyList(*functionKeys, index)) changed = true;
+    if (changed) {
       if (isCurrent) result.currentProfileChanged = true;
-      rewrites.push_back({file, std::move(*bytes), std::move(keys)});
+      rewrites.push_back({file, std::move(*bytes), std::move(keys), std::move(functionKeys)});
     }
   }
   if (currentUsesMacro && !Ask(kTextMacroInUse)) {
@@ -482,6 +487,7 @@ DeleteMacroResult MacroStore::DeleteMacro(size_t index, const std::string& curre
     const Rewrite& rewrite = rewrites[written];
     profileData.LoadSecondary(rewrite.file);
     profileData.SetSecondaryKeyList(rewrite.keys);
+    if (rewrite.functionKeys) profileData.SetSecondaryFunctionKeyList(*rewrite.functionKeys);
     if (!profileData.SaveSecondary(rewrite.file)) {
       DebugPrintf("%s: cannot be written; the macro stays", rewrite.file.c_str());
       restore();

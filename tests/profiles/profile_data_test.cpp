@@ -244,6 +244,43 @@ TEST(ProfileData, TheSecondaryDocumentIsIndependentOfTheCurrentOne) {
   EXPECT_EQ(folder.Stored()["Device"][0], folder.DefaultDevice());
 }
 
+TEST(ProfileData, TheDefaultDocumentIsTakenWithoutTouchingTheDefaultFile) {
+  struct Case {
+    const char* defaults;  // nullptr: no default file
+    bool usable;
+  };
+  const Case cases[] = {
+      {R"({"Device": [{"LightInfo": {"Light": 3}}]})", true},
+      {R"({"profilename": "no device document"})", false},
+      {R"({"Device": [null, {"LightInfo": {}}]})", false},
+      {R"({"Device": [{"LightInfo": )", false},  // damaged
+      {nullptr, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.defaults ? c.defaults : "no default file");
+    ProfileFolder folder;
+    if (c.defaults) {
+      Spit(folder.DefaultFile(), c.defaults);
+    } else {
+      std::filesystem::remove(folder.DefaultFile());
+    }
+    Spit(folder.Profile(), R"({"profilename": "Evening", "Device": [{"LightInfo": {"Light": 1}}]})");
+    const Json::Value mine = folder.record.Load(folder.Profile());
+
+    EXPECT_EQ(folder.record.LoadDefaultDocument(), c.usable);
+    EXPECT_EQ(folder.record.ProfileDocument(), c.usable ? Parse(c.defaults)["Device"][0] : mine);
+    if (c.defaults) {
+      EXPECT_EQ(Slurp(folder.DefaultFile()), c.defaults);
+    } else {
+      EXPECT_FALSE(std::filesystem::exists(folder.DefaultFile()));
+    }
+    EXPECT_TRUE(MovedAside(folder.DefaultFile()).empty());
+    ASSERT_TRUE(folder.record.Save());
+    EXPECT_EQ(folder.Stored()["Device"][0], folder.record.ProfileDocument());
+    EXPECT_EQ(folder.Stored()["profilename"], "Evening");
+  }
+}
+
 TEST(ProfileData, PathsAndDeviceIndex) {
   CBasicProfiledata record;
   record.SetProfilePath("/a/b.Json");
