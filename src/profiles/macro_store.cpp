@@ -460,7 +460,9 @@ DeleteMacroResult MacroStore::DeleteMacro(size_t index, const std::string& curre
     std::vector<KeyListEntry> keys = profileData.GetSecondaryKeyList();
     std::optional<std::vector<KeyListEntry>> functionKeys = profileData.GetSecondaryFunctionKeyList();
     const bool isCurrent = profile == currentProfile;
-    if (isCurrent) currentUsesMacro = RefersToMacro(keys, index) || (functionKeys && RefersToMacro(*functionKeys, index));
+    if (isCurrent) {
+      currentUsesMacro = RefersToMacro(keys, index) || (functionKeys && RefersToMacro(*functionKeys, index));
+    }
     // Both layers, whichever uses the macro.
     bool changed = RemoveMacroFromKeyList(keys, index);
     if (functionKeys && RemoveMacroFromKeyList(*functionKeys, index)) changed = true;
