@@ -38,8 +38,9 @@ std::optional<CutNumber> Cut(const Json::Value& value) {
       return CutNumber{value.asInt64(), value.asInt64(), true};
     case Json::uintValue: {
       const uint64_t number = value.asUInt64();
-      if (number <= static_cast<uint64_t>(INT64_MAX)) return CutNumber{int64_t(number), int64_t(number), true};
-      return CutNumber{static_cast<int64_t>(number), INT64_MAX, false};
+      const auto lowBits = static_cast<int64_t>(number);
+      return number <= static_cast<uint64_t>(INT64_MAX) ? CutNumber{lowBits, lowBits, true}
+                                                         : CutNumber{lowBits, INT64_MAX, false};
     }
     case Json::realValue: {
       // A fraction, or a number written in exponent form (1e3, 1e400).
@@ -75,7 +76,7 @@ std::optional<int64_t> WholeNumberOf(const Json::Value& value, int64_t low, int6
 
 std::optional<int64_t> ClampedNumberOf(const Json::Value& value, int64_t low, int64_t high) {
   const std::optional<CutNumber> number = Cut(value);
-  if (!number) return std::nullopt;
+  if (!number || low > high) return std::nullopt;
   return std::clamp(number->saturated, low, high);
 }
 

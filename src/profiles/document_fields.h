@@ -32,7 +32,7 @@ int64_t NumberOf(const Json::Value& value);
 std::optional<int64_t> WholeNumberOf(const Json::Value& value, int64_t low, int64_t high);
 // A number cut toward zero and held to [low, high]: past either end, however
 // far (1e400 included), it reads as that end. Nothing for anything that is
-// not a number.
+// not a number, or when the range is empty.
 std::optional<int64_t> ClampedNumberOf(const Json::Value& value, int64_t low, int64_t high);
 
 // NumberOf cut to the low bits of the field: -1 gives 255 for a byte,
