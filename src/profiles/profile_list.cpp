@@ -42,8 +42,8 @@ std::optional<std::filesystem::path> SelectedProfileFile(const std::filesystem::
                                                          const std::filesystem::path& defaultFile) {
   std::optional<Json::Value> list = ReadJsonObjectMovingDamagedAside(deviceFolder / kProfileListFile);
   if (!list) return std::nullopt;
-  const Json::Value* profiles = list->find("profilelist", "profilelist" + 11);
-  if (!profiles || !profiles->isArray() || profiles->empty()) {
+  const Json::Value* profiles = &MemberOf(*list, "profilelist");
+  if (!profiles->isArray() || profiles->empty()) {
     list = StartList(deviceFolder, defaultFile);
     if (!list) return std::nullopt;
     profiles = &(*list)["profilelist"];
