@@ -1,13 +1,16 @@
 // Fuzzes the parse every JSON file goes through, then what the program does
 // with a parsed document: the Language.config and registry store checks,
-// and writing the document back. Input: a file's bytes.
+// the profile list's selection, and writing the document back. Input: a
+// file's bytes.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "fuzz_folder.h"
 #include "profiles/json_file.h"
 #include "profiles/language_settings.h"
+#include "profiles/profile_list.h"
 #include "profiles/registry_store.h"
 
 namespace {
@@ -17,9 +20,8 @@ using namespace halvorn::profiles;
 // Bounds the work per input: an object may hold thousands of members.
 constexpr size_t kMaxNamesTried = 32;
 
-void Require(bool ok) {
-  if (!ok) __builtin_trap();
-}
+using halvorn::fuzz::Require;
+namespace fs = std::filesystem;
 
 bool StaysInsideTheSkin(const std::string& file) {
   if (file.empty() || file.front() == '/') return false;
@@ -60,6 +62,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Require(root[name].isNumeric() && root[name].asDouble() == static_cast<double>(*value));
       }
     }
+  }
+
+  // As a profile list, whatever it holds: a profile file in the folder, or
+  // none when the selected entry names no file there.
+  const fs::path& folder = halvorn::fuzz::ScratchFolder();
+  for (const auto& entry : fs::directory_iterator(folder)) fs::remove_all(entry.path());
+  halvorn::fuzz::WriteBytes(folder / kProfileListFile, text);
+  if (const std::optional<fs::path> selected = SelectedProfileFile(folder, folder / "none.Json")) {
+    Require(selected->parent_path() == folder && selected->extension() == ".Json");
   }
 
   // Written back, the text reads as the same document and writes the same text.

@@ -1,12 +1,15 @@
 // Fuzzes a profile file's bytes through what every device does with it: Load,
 // every Get of every record kind, a Set of each key group and Save, then the
-// saved file read back. Input: the profile file.
+// saved file read back; and the same bytes as a default file, which a reset
+// only reads. Input: the profile file.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "fuzz_folder.h"
 #include "profiles/json_file.h"
@@ -32,14 +35,27 @@ const fs::path& Folder() {
   return folder;
 }
 
-// Loads the input as a profile of `record`, leaving the folder as it was found.
-template <typename Record>
-Json::Value LoadInput(Record& record, std::string_view bytes) {
+// Writes the input as p.Json into the folder, which holds nothing else but
+// the default file.
+fs::path WriteInput(std::string_view bytes) {
   const fs::path profile = Folder() / "p.Json";
   for (const auto& entry : fs::directory_iterator(Folder())) {
     if (entry.path().filename() != "defaults.Json") fs::remove_all(entry.path());
   }
   std::ofstream(profile, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return profile;
+}
+
+size_t FilesInFolder() {
+  size_t count = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator(Folder())) ++count;
+  return count;
+}
+
+// Loads the input as a profile of `record`, leaving the folder as it was found.
+template <typename Record>
+Json::Value LoadInput(Record& record, std::string_view bytes) {
+  const fs::path profile = WriteInput(bytes);
   record.SetDefaultProfilePath(Folder() / "defaults.Json");
   record.SetProfilePath(profile);
   return record.Load(profile);
@@ -84,14 +100,32 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
 
+  // As a default file: taken or not, never changed, moved or repaired.
+  CKeyboardProfiledata reset;
+  const fs::path defaults = WriteInput(bytes);
+  reset.SetDefaultProfilePath(defaults);
+  const Json::Value before = reset.ProfileDocument();
+  const bool taken = reset.LoadDefaultDocument();
+  Require(taken ? reset.ProfileDocument().isObject() : reset.ProfileDocument() == before);
+  std::ifstream in(defaults, std::ios::binary);
+  Require(std::string(std::istreambuf_iterator<char>(in), {}) == bytes && FilesInFolder() == 2);
+
   CKeyboardProfiledata keyboard;
   CheckShared(keyboard, LoadInput(keyboard, bytes));
+  const std::vector<KeyListEntry> standard = keyboard.GetKeyList();
+  std::vector<KeyListEntry> function = keyboard.GetFunctionKeyList();
+  Require(function.size() <= kMaxKeyPositions);
+  for (size_t i = 0; i < function.size(); ++i) Require(function[i].position == i && function[i].defaultPosition == i);
+  Require(keyboard.ProfileDocument().isMember("FunctionKeyList") || function.size() == standard.size());
+  if (!function.empty()) function.back().code1 ^= 1;
+  keyboard.SetFunctionKeyList(function);
   keyboard.GetSystemStages();
   const int group = keyboard.GetCustomLightGroup();
   Require(keyboard.GetCustomLightColors(group & 3, 8).size() == 8);
   keyboard.SetCustomLightColors({0x01020304}, 1);
   keyboard.SetSystemStages({1, 2, 3, 4, 5, 6, {}});
   SaveAndReread(keyboard);
+  Require(keyboard.GetFunctionKeyList() == function);
 
   CMouseProfiledata mouse;
   CheckShared(mouse, LoadInput(mouse, bytes));

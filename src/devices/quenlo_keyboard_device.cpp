@@ -104,7 +104,7 @@ bool CQuenloKeyboardDevice::LoadProfile() {
   if (profile_.GetProfilePath().empty()) return false;
   profile_.Load(profile_.GetProfilePath());
   keyList_ = profile_.GetKeyList();
-  functionKeyList_ = profile_.GetSecondaryKeyList();
+  functionKeyList_ = profile_.GetFunctionKeyList();
   CQuenloUSBDevice::SetLightRecord(profile_.GetLightInfo());
   systemStages_ = profile_.GetSystemStages();
   return true;
@@ -119,12 +119,13 @@ bool CQuenloKeyboardDevice::SaveProfile() { return profile_.Save(); }
 
 void CQuenloKeyboardDevice::ResetToDefaults() {
   UpdateProfilePaths();
-  profile_.Load(DefaultProfilePath());
+  // The shipped defaults are only read; without them the profile stays as it is.
+  if (!profile_.LoadDefaultDocument()) return;
   keyList_ = profile_.GetKeyList();
-  functionKeyList_ = profile_.GetSecondaryKeyList();
+  functionKeyList_ = profile_.GetFunctionKeyList();
   CQuenloUSBDevice::SetLightRecord(profile_.GetLightInfo());
   systemStages_ = profile_.GetSystemStages();
-  if (!profile_.GetProfilePath().empty()) profile_.SaveDocument(profile_.ProfileDocument(), profile_.GetProfilePath());
+  if (!profile_.GetProfilePath().empty()) profile_.Save();
   LoadLightSettings();
   RefreshPage();
 }
@@ -179,7 +180,7 @@ void CQuenloKeyboardDevice::MacrosChanged() {
     }
   }
   profile_.SetKeyList(keyList_);
-  profile_.SetSecondaryKeyList(functionKeyList_);
+  profile_.SetFunctionKeyList(functionKeyList_);
   profile_.Save();
 }
 

@@ -1,5 +1,6 @@
 #include "profiles/document_fields.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace halvorn::profiles {
@@ -17,17 +18,66 @@ const Json::Value& ElementOf(const Json::Value& value, Json::ArrayIndex index) {
   return value[index];
 }
 
+namespace {
+
+constexpr double kTwoTo63 = 9223372036854775808.0;
+constexpr double kTwoTo64 = 18446744073709551616.0;
+
+// A JSON number cut toward zero, in the three ways the readers take it.
+struct CutNumber {
+  int64_t lowBits;    // its low 64 bits; 0 past 64 bits
+  int64_t saturated;  // held to the int64 range
+  bool exact;         // whole and within the int64 range
+};
+
+// Asks jsoncpp only what it answers without throwing: asInt64 and asUInt64
+// throw for a value out of their range.
+std::optional<CutNumber> Cut(const Json::Value& value) {
+  switch (value.type()) {
+    case Json::intValue:
+      return CutNumber{value.asInt64(), value.asInt64(), true};
+    case Json::uintValue: {
+      const uint64_t number = value.asUInt64();
+      const auto lowBits = static_cast<int64_t>(number);
+      return number <= static_cast<uint64_t>(INT64_MAX) ? CutNumber{lowBits, lowBits, true}
+                                                         : CutNumber{lowBits, INT64_MAX, false};
+    }
+    case Json::realValue: {
+      // A fraction, or a number written in exponent form (1e3, 1e400).
+      const double number = value.asDouble();
+      if (std::isnan(number)) return CutNumber{0, 0, false};
+      const double cut = std::trunc(number);
+      if (cut >= kTwoTo63) {
+        const int64_t lowBits = cut < kTwoTo64 ? static_cast<int64_t>(static_cast<uint64_t>(cut)) : 0;
+        return CutNumber{lowBits, INT64_MAX, false};
+      }
+      if (cut < -kTwoTo63) return CutNumber{0, INT64_MIN, false};
+      const auto whole = static_cast<int64_t>(cut);
+      return CutNumber{whole, whole, cut == number};
+    }
+    default:
+      return std::nullopt;
+  }
+}
+
+}  // namespace
+
 int64_t NumberOf(const Json::Value& value) {
   if (value.isBool()) return value.asBool() ? 1 : 0;
-  if (value.isInt64()) return value.asInt64();
-  if (value.isUInt64()) return static_cast<int64_t>(value.asUInt64());
-  if (value.isDouble()) {
-    // A fraction, or an integer written in exponent form (1e3).
-    const double number = std::trunc(value.asDouble());
-    if (number >= 0 && number < 18446744073709551616.0) return static_cast<int64_t>(static_cast<uint64_t>(number));
-    if (number < 0 && number >= -9223372036854775808.0) return static_cast<int64_t>(number);
-  }
-  return 0;
+  const std::optional<CutNumber> number = Cut(value);
+  return number ? number->lowBits : 0;
+}
+
+std::optional<int64_t> WholeNumberOf(const Json::Value& value, int64_t low, int64_t high) {
+  const std::optional<CutNumber> number = Cut(value);
+  if (!number || !number->exact || number->saturated < low || number->saturated > high) return std::nullopt;
+  return number->saturated;
+}
+
+std::optional<int64_t> ClampedNumberOf(const Json::Value& value, int64_t low, int64_t high) {
+  const std::optional<CutNumber> number = Cut(value);
+  if (!number || low > high) return std::nullopt;
+  return std::clamp(number->saturated, low, high);
 }
 
 uint8_t FlagOf(const Json::Value& value) {

@@ -7,6 +7,7 @@
 #include <json/value.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -23,12 +24,31 @@ const Json::Value& ElementOf(const Json::Value& value, Json::ArrayIndex index);
 // else - text, array, object, null, a number beyond 64 bits - reads as 0.
 int64_t NumberOf(const Json::Value& value);
 
+// For a reader that must tell a usable number from a missing or unusable
+// one, or that needs a range rather than the low bits of a field. Both take
+// JSON numbers only (not true or false) and never throw, whatever the size.
+// A whole number from low to high (1e3 is 1000, -0 is 0); nothing for a
+// fraction, a number outside the range, or anything that is not a number.
+std::optional<int64_t> WholeNumberOf(const Json::Value& value, int64_t low, int64_t high);
+// A number cut toward zero and held to [low, high]: past either end, however
+// far (1e400 included), it reads as that end. Nothing for anything that is
+// not a number, or when the range is empty.
+std::optional<int64_t> ClampedNumberOf(const Json::Value& value, int64_t low, int64_t high);
+
 // NumberOf cut to the low bits of the field: -1 gives 255 for a byte,
 // 4294967296 gives 0 for any field of 32 bits or fewer.
 template <typename T>
 T FieldOf(const Json::Value& value) {
   static_assert(std::is_integral_v<T>);
   return static_cast<T>(static_cast<std::make_unsigned_t<T>>(static_cast<uint64_t>(NumberOf(value))));
+}
+
+// FieldOf, or nothing when the value is neither a number nor true or false:
+// for a member whose absence means something other than 0.
+template <typename T>
+std::optional<T> PresentFieldOf(const Json::Value& value) {
+  if (!value.isBool() && !value.isNumeric()) return std::nullopt;
+  return FieldOf<T>(value);
 }
 
 // 1 for true or any non-zero number, else 0.

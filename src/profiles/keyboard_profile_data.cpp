@@ -4,6 +4,7 @@
 
 #include "platform/debug_output.h"
 #include "profiles/document_fields.h"
+#include "profiles/key_lists.h"
 
 namespace halvorn::profiles {
 namespace {
@@ -101,6 +102,16 @@ int CKeyboardProfiledata::GetCustomLightGroup() {
 void CKeyboardProfiledata::SetCustomLightGroup(int group) {
   customGroup_ = group;
   AsObject(AsObject(profileDocument_)["CustomLightMode"])["CustomLightModeGroupIndex"] = group;
+}
+
+std::vector<KeyListEntry> CKeyboardProfiledata::GetFunctionKeyList() {
+  functionKeyList_ = ReadFunctionKeyList(profileDocument_);
+  return functionKeyList_;
+}
+
+void CKeyboardProfiledata::SetFunctionKeyList(const std::vector<KeyListEntry>& list) {
+  functionKeyList_ = list;
+  WriteFunctionKeyList(profileDocument_, list);
 }
 
 }  // namespace halvorn::profiles

@@ -29,10 +29,17 @@ class CKeyboardProfiledata : public CBasicProfiledata {
   int GetCustomLightGroup();
   void SetCustomLightGroup(int group);
 
+  // The function layer ("FunctionKeyList"), loaded and saved with the
+  // profile. A profile without it reads as every key at its default
+  // assignment: nothing remapped.
+  std::vector<KeyListEntry> GetFunctionKeyList();
+  void SetFunctionKeyList(const std::vector<KeyListEntry>& list);
+
  private:
   KeyboardSystemStages systemStages_;
   std::vector<CustomColor> customColors_;
   int customGroup_ = 0;
+  std::vector<KeyListEntry> functionKeyList_;
 };
 
 }  // namespace halvorn::profiles

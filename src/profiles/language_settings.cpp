@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "platform/debug_output.h"
+#include "profiles/document_fields.h"
 #include "profiles/json_file.h"
 
 namespace halvorn::profiles {
@@ -33,8 +34,9 @@ bool IsSkinRelativePath(const std::string& file) {
 std::optional<LanguageEntry> EntryFrom(const Json::Value& element) {
   LanguageEntry entry;
   const Json::Value* id = Member(element, "Language_ID");
-  if (!id || !id->isInt()) return std::nullopt;
-  entry.id = id->asInt();
+  const std::optional<int64_t> number = id ? WholeNumberOf(*id, INT32_MIN, INT32_MAX) : std::nullopt;
+  if (!number) return std::nullopt;
+  entry.id = static_cast<int>(*number);
   if (!StringMember(element, "Language_name", &entry.name) || !StringMember(element, "Language_file", &entry.file) ||
       !StringMember(element, "Language_text", &entry.text) || !IsSkinRelativePath(entry.file)) {
     return std::nullopt;

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <charconv>
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <exception>
 #include <set>
@@ -13,6 +12,7 @@
 
 #include "platform/debug_output.h"
 #include "platform/stored_file.h"
+#include "profiles/document_fields.h"
 #include "profiles/json_file.h"
 #include "profiles/profile_data.h"
 
@@ -67,13 +67,6 @@ std::string CompactJson(const Json::Value& value) {
   Json::StreamWriterBuilder builder;
   builder["indentation"] = "";
   return Json::writeString(builder, value);
-}
-
-// A number cut to a whole number and clamped to [0, high].
-uint32_t ClampedNumber(const Json::Value& value, uint32_t high) {
-  const double number = value.asDouble();
-  if (!(number > 0)) return 0;  // also NaN
-  return number >= high ? high : static_cast<uint32_t>(std::trunc(number));
 }
 
 bool FileExists(const fs::path& file) {
@@ -171,22 +164,19 @@ uint16_t ParseDelayText(std::string_view text) {
 
 std::optional<MacroEventRecord> MacroEventFrom(const Json::Value& event) {
   if (!event.isObject()) return std::nullopt;
-  const Json::Value& type = event["Type"];
-  if (!type.isIntegral() || !type.isInt64() || type.asInt64() < 0 || type.asInt64() > 0x7F) {
-    return std::nullopt;
-  }
+  const std::optional<int64_t> type = WholeNumberOf(event["Type"], 0, 0x7F);
+  if (!type) return std::nullopt;
   MacroEventRecord record;
-  record.type = static_cast<uint8_t>(type.asInt64());
+  record.type = static_cast<uint8_t>(*type);
   const Json::Value& action = event["Action"];
   record.down = action.isString() && action.asString() == "down";
   const Json::Value& delay = event["Delay"];
   if (delay.isString()) {
     record.delayMs = ParseDelayText(delay.asString());
-  } else if (delay.isNumeric()) {
-    record.delayMs = static_cast<uint16_t>(ClampedNumber(delay, kMaxMacroDelayMs));
+  } else {
+    record.delayMs = static_cast<uint16_t>(ClampedNumberOf(delay, 0, kMaxMacroDelayMs).value_or(0));
   }
-  const Json::Value& button = event["Button"];
-  if (button.isNumeric()) record.button = static_cast<uint8_t>(ClampedNumber(button, 0xFF));
+  record.button = static_cast<uint8_t>(ClampedNumberOf(event["Button"], 0, 0xFF).value_or(0));
   return record;
 }
 
@@ -453,6 +443,7 @@ DeleteMacroResult MacroStore::DeleteMacro(size_t index, const std::string& curre
     fs::path file;
     std::string bytes;  // as it was, to put back should a later write fail
     std::vector<KeyListEntry> keys;
+    std::optional<std::vector<KeyListEntry>> functionKeys;  // the keyboard's function layer
   };
   std::vector<Rewrite> rewrites;
   bool currentUsesMacro = false;
@@ -467,11 +458,17 @@ DeleteMacroResult MacroStore::DeleteMacro(size_t index, const std::string& curre
     if (!bytes) continue;
     profileData.LoadSecondary(file);
     std::vector<KeyListEntry> keys = profileData.GetSecondaryKeyList();
+    std::optional<std::vector<KeyListEntry>> functionKeys = profileData.GetSecondaryFunctionKeyList();
     const bool isCurrent = profile == currentProfile;
-    if (isCurrent) currentUsesMacro = RefersToMacro(keys, index);
-    if (RemoveMacroFromKeyList(keys, index)) {
+    if (isCurrent) {
+      currentUsesMacro = RefersToMacro(keys, index) || (functionKeys && RefersToMacro(*functionKeys, index));
+    }
+    // Both layers, whichever uses the macro.
+    bool changed = RemoveMacroFromKeyList(keys, index);
+    if (functionKeys && RemoveMacroFromKeyList(*functionKeys, index)) changed = true;
+    if (changed) {
       if (isCurrent) result.currentProfileChanged = true;
-      rewrites.push_back({file, std::move(*bytes), std::move(keys)});
+      rewrites.push_back({file, std::move(*bytes), std::move(keys), std::move(functionKeys)});
     }
   }
   if (currentUsesMacro && !Ask(kTextMacroInUse)) {
@@ -492,6 +489,7 @@ DeleteMacroResult MacroStore::DeleteMacro(size_t index, const std::string& curre
     const Rewrite& rewrite = rewrites[written];
     profileData.LoadSecondary(rewrite.file);
     profileData.SetSecondaryKeyList(rewrite.keys);
+    if (rewrite.functionKeys) profileData.SetSecondaryFunctionKeyList(*rewrite.functionKeys);
     if (!profileData.SaveSecondary(rewrite.file)) {
       DebugPrintf("%s: cannot be written; the macro stays", rewrite.file.c_str());
       restore();

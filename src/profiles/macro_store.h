@@ -168,7 +168,8 @@ class MacroStore {
 
   // Asks kTextDeleteMacro, then kTextMacroInUse when the current profile
   // (identity currentProfile) uses the macro; only after both it rewrites
-  // every profile of the list (through profileData's secondary document),
+  // both key layers of every profile of the list (through profileData's
+  // secondary document, so the profile document stays as it is),
   // then "macro.config", then removes the macro file. Should a profile or
   // the index fail to be written, the profiles already rewritten get their
   // old bytes back.

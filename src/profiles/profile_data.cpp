@@ -8,6 +8,7 @@
 #include "profiles/app_folders.h"
 #include "profiles/document_fields.h"
 #include "profiles/json_file.h"
+#include "profiles/key_lists.h"
 
 namespace halvorn::profiles {
 namespace {
@@ -86,34 +87,6 @@ uintmax_t StyledLengthBound(const Json::Value& value, uintmax_t depth = 0) {
   return length;
 }
 
-std::vector<KeyListEntry> ReadKeyList(const Json::Value& document) {
-  const Json::Value& list = MemberOf(document, "KeyList");
-  std::vector<KeyListEntry> entries;
-  if (!list.isArray()) return entries;
-  const Json::ArrayIndex count = std::min<Json::ArrayIndex>(list.size(), kMaxKeyPositions);
-  entries.reserve(count);
-  for (Json::ArrayIndex i = 0; i < count; ++i) {
-    const uint32_t assignment = FieldOf<uint32_t>(MemberOf(list[i], "Assignment"));
-    const uint32_t fallback = FieldOf<uint32_t>(MemberOf(list[i], "DefaultAssignment"));
-    const auto position = static_cast<uint16_t>(i);
-    entries.push_back({position, static_cast<uint8_t>(assignment >> 16), static_cast<uint8_t>(assignment >> 8),
-                       static_cast<uint8_t>(assignment), position, static_cast<uint8_t>(fallback >> 16),
-                       static_cast<uint8_t>(fallback >> 8), static_cast<uint8_t>(fallback)});
-  }
-  return entries;
-}
-
-// "DefaultAssignment" comes from the default file only and is never written.
-void WriteKeyList(Json::Value& document, const std::vector<KeyListEntry>& entries) {
-  Json::Value& list = AsArray(AsObject(document)["KeyList"]);
-  const size_t count = std::min(entries.size(), kMaxKeyPositions);
-  for (size_t i = 0; i < count; ++i) {
-    const KeyListEntry& entry = entries[i];
-    AsObject(list[static_cast<Json::ArrayIndex>(i)])["Assignment"] =
-        (entry.type << 16) | (entry.code1 << 8) | entry.code2;
-  }
-}
-
 }  // namespace
 
 void CBasicProfiledata::SetProfilePath(const std::filesystem::path& path) {
@@ -153,10 +126,7 @@ Json::Value CBasicProfiledata::LoadInto(Json::Value& document, const std::filesy
   }
   // No device document: the default one stands in, and is written back so
   // that the file is whole from now on.
-  const Json::Value defaults = ReadJsonFile(defaultProfilePath_);
-  const Json::Value& fallback = ElementOf(MemberOf(defaults, "Device"), index);
-  document = fallback.isObject() ? fallback : Json::Value();
-  if (document.isNull()) DebugPrintf("%s: no default device document", defaultProfilePath_.c_str());
+  document = DefaultDeviceDocument();
   if (!file) {
     DebugPrintf("%s: damaged and kept; its defaults are not stored", path.c_str());
     return document;
@@ -168,6 +138,22 @@ Json::Value CBasicProfiledata::LoadInto(Json::Value& document, const std::filesy
     RememberFile(path, std::move(*file));
   }
   return document;
+}
+
+Json::Value CBasicProfiledata::DefaultDeviceDocument() const {
+  // Read only: the defaults folder is the program's, never repaired or moved aside.
+  const Json::Value defaults = ReadJsonFile(defaultProfilePath_);
+  const Json::Value& document = ElementOf(MemberOf(defaults, "Device"), static_cast<Json::ArrayIndex>(deviceIndex_));
+  if (document.isObject()) return document;
+  DebugPrintf("%s: no default device document", defaultProfilePath_.c_str());
+  return Json::Value();
+}
+
+bool CBasicProfiledata::LoadDefaultDocument() {
+  Json::Value document = DefaultDeviceDocument();
+  if (document.isNull()) return false;
+  profileDocument_.swap(document);
+  return true;
 }
 
 Json::Value CBasicProfiledata::LoadLightConfig(const std::filesystem::path& path) {
@@ -321,6 +307,14 @@ std::vector<KeyListEntry> CBasicProfiledata::GetSecondaryKeyList() {
 void CBasicProfiledata::SetSecondaryKeyList(const std::vector<KeyListEntry>& list) {
   secondaryKeyList_ = list;
   WriteKeyList(secondaryDocument_, list);
+}
+
+std::optional<std::vector<KeyListEntry>> CBasicProfiledata::GetSecondaryFunctionKeyList() const {
+  return StoredFunctionKeyList(secondaryDocument_);
+}
+
+void CBasicProfiledata::SetSecondaryFunctionKeyList(const std::vector<KeyListEntry>& list) {
+  WriteFunctionKeyList(secondaryDocument_, list);
 }
 
 }  // namespace halvorn::profiles

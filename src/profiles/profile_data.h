@@ -38,6 +38,11 @@ class CBasicProfiledata {
   Json::Value Load(const std::filesystem::path& path);
   // The same into the secondary document, for sweeps over every profile.
   Json::Value LoadSecondary(const std::filesystem::path& path);
+  // The default file's device document becomes the profile document; the
+  // default file is only read, never repaired, rewritten or moved aside.
+  // False, and the document as it was, when the default file is missing,
+  // damaged or lacks a device document.
+  bool LoadDefaultDocument();
   // The user-made effects' names and identities ("torva_light.config"); their
   // effect files are looked for in the same folder.
   Json::Value LoadLightConfig(const std::filesystem::path& path);
@@ -67,12 +72,18 @@ class CBasicProfiledata {
   void SetKeyList(const std::vector<KeyListEntry>& list);
   std::vector<KeyListEntry> GetSecondaryKeyList();
   void SetSecondaryKeyList(const std::vector<KeyListEntry>& list);
+  // The secondary document's function layer, so that a sweep covers every
+  // key layer a profile holds; nothing when it holds none.
+  std::optional<std::vector<KeyListEntry>> GetSecondaryFunctionKeyList() const;
+  void SetSecondaryFunctionKeyList(const std::vector<KeyListEntry>& list);
 
   const Json::Value& ProfileDocument() const { return profileDocument_; }
   const Json::Value& SecondaryDocument() const { return secondaryDocument_; }
 
  protected:
   Json::Value LoadInto(Json::Value& document, const std::filesystem::path& path);
+  // "Device"[index] of the default file; null when there is none.
+  Json::Value DefaultDeviceDocument() const;
   // Merges the document into the file and writes it; the document is lent
   // to the file for the write, not copied, and is as it was afterwards.
   bool Store(Json::Value& document, const std::filesystem::path& path);

@@ -4,6 +4,7 @@
 
 #include "platform/debug_output.h"
 #include "profiles/app_folders.h"
+#include "profiles/document_fields.h"
 #include "profiles/json_file.h"
 
 namespace halvorn::profiles {
@@ -41,15 +42,15 @@ std::optional<std::filesystem::path> SelectedProfileFile(const std::filesystem::
                                                          const std::filesystem::path& defaultFile) {
   std::optional<Json::Value> list = ReadJsonObjectMovingDamagedAside(deviceFolder / kProfileListFile);
   if (!list) return std::nullopt;
-  const Json::Value* profiles = list->find("profilelist", "profilelist" + 11);
-  if (!profiles || !profiles->isArray() || profiles->empty()) {
+  const Json::Value* profiles = &MemberOf(*list, "profilelist");
+  if (!profiles->isArray() || profiles->empty()) {
     list = StartList(deviceFolder, defaultFile);
     if (!list) return std::nullopt;
     profiles = &(*list)["profilelist"];
   }
-  const Json::Value& select = (*list)["profileselect"];
-  Json::ArrayIndex index = select.isIntegral() && select.asInt64() >= 0 ? static_cast<Json::ArrayIndex>(select.asInt64()) : 0;
-  if (index >= profiles->size()) index = 0;
+  // A selection that names no entry (a hand-edited file) selects the first.
+  const auto index = static_cast<Json::ArrayIndex>(
+      WholeNumberOf(MemberOf(*list, "profileselect"), 0, static_cast<int64_t>(profiles->size()) - 1).value_or(0));
   const Json::Value& entry = (*profiles)[index];
   const Json::Value& identity = entry.isObject() ? entry["profileUUID"] : Json::Value::nullSingleton();
   if (!identity.isString() || !IsPlainFolderName(identity.asString())) {

@@ -3,6 +3,7 @@
 #include <string>
 #include <system_error>
 
+#include "profiles/document_fields.h"
 #include "profiles/json_file.h"
 
 namespace halvorn::profiles {
@@ -12,9 +13,10 @@ RegistryStore::RegistryStore(std::filesystem::path keyFolder) : keyFolder_(std::
 std::optional<uint32_t> DwordFromStore(const Json::Value& store, std::string_view name) {
   if (!store.isObject()) return std::nullopt;
   const Json::Value* value = store.find(name.data(), name.data() + name.size());
-  // isUInt also takes a real number with an integral value in range.
-  if (!value || !value->isUInt()) return std::nullopt;
-  return value->asUInt();
+  if (!value) return std::nullopt;
+  const std::optional<int64_t> number = WholeNumberOf(*value, 0, UINT32_MAX);
+  if (!number) return std::nullopt;
+  return static_cast<uint32_t>(*number);
 }
 
 std::optional<uint32_t> RegistryStore::ReadDword(std::string_view name) const {

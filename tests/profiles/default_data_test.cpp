@@ -64,7 +64,8 @@ int32_t CodeOfSelectedEffect(int lightTable, uint8_t selectItem) {
 
 TEST(DefaultData, EachKindFindsEveryKeyItReadsWithTheFreshDevicesValues) {
   DefaultProfile<CKeyboardProfiledata> keyboard(kKeyboardFolder);
-  keyboard.ExpectKeys({"LightInfo", "LightList", "AudioLightInfo", "KeyList", "SystemStages", "CustomLightMode"});
+  keyboard.ExpectKeys(
+      {"LightInfo", "LightList", "AudioLightInfo", "KeyList", "FunctionKeyList", "SystemStages", "CustomLightMode"});
   const LightInfoRecord keyboardLight = keyboard.record.GetLightInfo();
   EXPECT_EQ(CodeOfSelectedEffect(test::defaults::kKeyboardLightTable, keyboardLight.selectItem), 0);
   EXPECT_EQ(keyboardLight.light, 4);
@@ -74,6 +75,7 @@ TEST(DefaultData, EachKindFindsEveryKeyItReadsWithTheFreshDevicesValues) {
   ASSERT_EQ(keys.size(), 126u);
   EXPECT_EQ(keys[0], (KeyListEntry{0, 0x20, 0, 0x29, 0, 0x20, 0, 0x29}));        // Esc
   EXPECT_EQ(keys[120], (KeyListEntry{120, 0xD0, 0xA2, 1, 120, 0xD0, 0xA2, 1}));  // M1
+  EXPECT_EQ(keyboard.record.GetFunctionKeyList(), keys);
   EXPECT_EQ(keyboard.record.GetCustomLightColors(3, 126), std::vector<CustomColor>(126, 0xFFFFFFFF));
   EXPECT_EQ(keyboard.record.ProfileDocument(), keyboard.device);  // nothing had to be filled in
   EXPECT_EQ(keyboard.record.GetSystemStages().pollingRate, 0);

@@ -195,6 +195,8 @@ inline Json::Value KeyboardDefaults() {
   device["AudioLightInfo"] = AudioLightInfo();
   device["LightList"] = Json::Value(Json::arrayValue);
   device["KeyList"] = KeyList(table.keyTable);
+  // A fresh function layer is a copy of the key table: every key at its default.
+  device["FunctionKeyList"] = KeyList(sim::DeviceMemory::Fresh(table).functionLayerTable);
 
   Json::Value& system = device["SystemStages"];
   system["WFlag"] = block[19];

@@ -91,6 +91,38 @@ TEST(KeyboardProfileData, CustomColourGroupsAreFilledInWhereTheFileLacksLeds) {
   EXPECT_EQ(saved["CustomLightModeGroupIndex"], 1);
 }
 
+TEST(KeyboardProfileData, TheFunctionLayerIsSavedWithTheProfileAndWithoutOneEveryKeyIsAtItsDefault) {
+  // A file from before the function layer.
+  Loaded<CKeyboardProfiledata> old(R"({"KeyList": [{"Assignment": 7340288, "DefaultAssignment": 2097193},
+                                                   {"Assignment": 2097210}]})");
+  const std::vector<KeyListEntry> defaults = {{0, 0x20, 0, 0x29, 0, 0x20, 0, 0x29}, {1, 0, 0, 0, 1, 0, 0, 0}};
+  EXPECT_EQ(old.record.GetFunctionKeyList(), defaults);
+  EXPECT_FALSE(old.record.ProfileDocument().isMember("FunctionKeyList"));  // reading adds nothing
+
+  std::vector<KeyListEntry> keys = defaults;
+  keys[1] = {1, 0x70, 3, 0, 1, 0, 0, 0};
+  old.record.SetFunctionKeyList(keys);
+  const Json::Value saved = old.SavedDevice();
+  EXPECT_EQ(saved["FunctionKeyList"], Parse(R"([{"Assignment": 2097193, "DefaultAssignment": 2097193},
+                                                {"Assignment": 7340800, "DefaultAssignment": 0}])"));
+  EXPECT_EQ(saved["KeyList"][0]["Assignment"], 7340288);  // the standard layer is its own
+  CKeyboardProfiledata again;
+  again.Load(old.Profile());
+  EXPECT_EQ(again.GetFunctionKeyList(), keys);
+  EXPECT_EQ(again.GetKeyList()[1].type, 0x20);
+
+  // A stored layer: a default the element lacks is the standard layer's, an
+  // assignment it lacks (or that is no number) is that default.
+  Loaded<CKeyboardProfiledata> stored(R"({"KeyList": [{"DefaultAssignment": 2097193}, {"DefaultAssignment": 5}],
+      "FunctionKeyList": [{"Assignment": 7340288}, {"DefaultAssignment": 6}, "broken", {"Assignment": "x"}]})");
+  EXPECT_EQ(stored.record.GetFunctionKeyList(), (std::vector<KeyListEntry>{{0, 0x70, 1, 0, 0, 0x20, 0, 0x29},
+                                                                           {1, 0, 0, 6, 1, 0, 0, 6},
+                                                                           {2, 0, 0, 0, 2, 0, 0, 0},
+                                                                           {3, 0, 0, 0, 3, 0, 0, 0}}));
+  Loaded<CKeyboardProfiledata> empty("{}");
+  EXPECT_TRUE(empty.record.GetFunctionKeyList().empty());
+}
+
 TEST(MouseProfileData, DocumentStagesMergeIntoTheStoredList) {
   Loaded<CMouseProfiledata> profile(R"({"DPIStages": {"StageActive": 1, "StageDPIs": [
       {"StageActive": 1, "StageXY": 0, "StageDPIX": 65542, "StageDPIY": 6, "StageColorR": 255, "StageColorG": 0,

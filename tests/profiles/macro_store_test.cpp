@@ -404,6 +404,42 @@ TEST_F(DeleteMacroTest, AMacroTheCurrentProfileDoesNotUseIsDeletedAfterOneQuesti
   EXPECT_EQ(Assignments("p1")[2], Code(0x70, 0));
 }
 
+TEST_F(DeleteMacroTest, TheFunctionLayerIsSweptByTheSameRulesWhereAProfileHasOne) {
+  // p1: a function layer with its own defaults; p3: one whose defaults come from "KeyList"; p2: none.
+  for (const char* id : {"p1", "p3"}) {
+    Json::Value profile = ReadJsonFile(ProfilePath(id));
+    Json::Value& layer = profile["Device"][0]["FunctionKeyList"];
+    layer[0]["Assignment"] = Code(0x70, 2);
+    layer[1]["Assignment"] = Code(0x71, 3, 1);
+    layer[2]["Assignment"] = Code(0x70, 0);
+    if (std::string(id) == "p1") layer[0]["DefaultAssignment"] = Code(0x02, 9);
+    ASSERT_TRUE(WriteJsonFile(ProfilePath(id), profile));
+  }
+  const auto layer = [&](const std::string& id) {
+    std::vector<uint32_t> codes;
+    const Json::Value profile = ReadJsonFile(ProfilePath(id));
+    for (const Json::Value& key : profile["Device"][0]["FunctionKeyList"]) {
+      codes.push_back(key["Assignment"].asUInt());
+    }
+    return codes;
+  };
+  prompts_.answers = {true, true};
+  const DeleteMacroResult result = Store().DeleteMacro(2, "p1", data_);
+  EXPECT_EQ(result.outcome, DeleteMacroResult::Outcome::kDeleted);
+  EXPECT_EQ(layer("p1"), (std::vector<uint32_t>{Code(0x02, 9), Code(0x71, 2, 1), Code(0x70, 0)}));
+  EXPECT_EQ(layer("p3"), (std::vector<uint32_t>{Code(0x02, 4), Code(0x71, 2, 1), Code(0x70, 0)}));
+  EXPECT_FALSE(ReadJsonFile(ProfilePath("p2"))["Device"][0].isMember("FunctionKeyList"));
+  EXPECT_EQ(Assignments("p1")[0], Code(0x02, 4));  // the standard layer as before
+
+  // Used by the current profile's function layer only: still asked about.
+  prompts_.answers = {true, false};
+  prompts_.asked.clear();
+  const auto before = AllFiles();
+  EXPECT_EQ(Store().DeleteMacro(0, "p3", data_).outcome, DeleteMacroResult::Outcome::kDeclined);
+  EXPECT_EQ(prompts_.asked, (std::vector<std::string>{"message_text_4", "message_text_2"}));
+  EXPECT_EQ(AllFiles(), before);
+}
+
 // A profile record whose writes to one file fail.
 class FailingProfileData : public CBasicProfiledata {
  public:

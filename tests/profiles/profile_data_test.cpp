@@ -244,6 +244,43 @@ TEST(ProfileData, TheSecondaryDocumentIsIndependentOfTheCurrentOne) {
   EXPECT_EQ(folder.Stored()["Device"][0], folder.DefaultDevice());
 }
 
+TEST(ProfileData, TheDefaultDocumentIsTakenWithoutTouchingTheDefaultFile) {
+  struct Case {
+    const char* defaults;  // nullptr: no default file
+    bool usable;
+  };
+  const Case cases[] = {
+      {R"({"Device": [{"LightInfo": {"Light": 3}}]})", true},
+      {R"({"profilename": "no device document"})", false},
+      {R"({"Device": [null, {"LightInfo": {}}]})", false},
+      {R"({"Device": [{"LightInfo": )", false},  // damaged
+      {nullptr, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.defaults ? c.defaults : "no default file");
+    ProfileFolder folder;
+    if (c.defaults) {
+      Spit(folder.DefaultFile(), c.defaults);
+    } else {
+      std::filesystem::remove(folder.DefaultFile());
+    }
+    Spit(folder.Profile(), R"({"profilename": "Evening", "Device": [{"LightInfo": {"Light": 1}}]})");
+    const Json::Value mine = folder.record.Load(folder.Profile());
+
+    EXPECT_EQ(folder.record.LoadDefaultDocument(), c.usable);
+    EXPECT_EQ(folder.record.ProfileDocument(), c.usable ? Parse(c.defaults)["Device"][0] : mine);
+    if (c.defaults) {
+      EXPECT_EQ(Slurp(folder.DefaultFile()), c.defaults);
+    } else {
+      EXPECT_FALSE(std::filesystem::exists(folder.DefaultFile()));
+    }
+    EXPECT_TRUE(MovedAside(folder.DefaultFile()).empty());
+    ASSERT_TRUE(folder.record.Save());
+    EXPECT_EQ(folder.Stored()["Device"][0], folder.record.ProfileDocument());
+    EXPECT_EQ(folder.Stored()["profilename"], "Evening");
+  }
+}
+
 TEST(ProfileData, PathsAndDeviceIndex) {
   CBasicProfiledata record;
   record.SetProfilePath("/a/b.Json");
@@ -310,6 +347,11 @@ TEST(DocumentFields, NumbersAreCutToTheFieldAndOtherTypesReadAsZero) {
       {"5.9", 5, 5, 5, 1},
       {"-2.5", 254, 65534, -2, 1},
       {"1e3", 232, 1000, 1000, 1},
+      {"1e19", 0, 0, -1981284352, 1},  // its low 64 bits
+      {"-1e19", 0, 0, 0, 1},
+      {"18446744073709551616", 0, 0, 0, 1},
+      {"-9223372036854775809", 0, 0, 0, 1},
+      {"-0", 0, 0, 0, 0},
       {"1e30", 0, 0, 0, 1},
       {"-1e30", 0, 0, 0, 1},
       {"0", 0, 0, 0, 0},
