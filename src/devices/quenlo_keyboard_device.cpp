@@ -375,18 +375,20 @@ std::optional<LearntKeyMap> ReadLearntKeyMap(const std::filesystem::path& file, 
   const Json::Value& deviceKeys = stored.isArray() ? stored : profiles::MemberOf(stored, kStoredDeviceKeys);
   if (!deviceKeys.isArray() || deviceKeys.size() != kKeyboardKeyPositions) return std::nullopt;
   for (Json::ArrayIndex j = 0; j < deviceKeys.size(); ++j) {
-    const int64_t k = profiles::NumberOf(deviceKeys[j]);
-    if (deviceKeys[j].isNumeric() && k >= 0 && static_cast<uint64_t>(k) < keys) {
-      learnt.maps.deviceKey[j] = static_cast<uint8_t>(k);
+    if (const auto k = profiles::WholeNumberOf(deviceKeys[j], 0, static_cast<int64_t>(keys) - 1)) {
+      learnt.maps.deviceKey[j] = static_cast<uint8_t>(*k);
     }
   }
   if (!learnt.maps.Complete()) return std::nullopt;
   const Json::Value& keyBytes = profiles::MemberOf(stored, kStoredKeyBytes);
-  if (keyBytes.isArray()) {
-    std::vector<uint8_t> bytes;
-    for (const Json::Value& byte : keyBytes) bytes.push_back(profiles::FieldOf<uint8_t>(byte));
-    learnt.keyBytes = std::move(bytes);
+  if (!keyBytes.isArray()) return learnt;
+  std::vector<uint8_t> bytes;
+  for (const Json::Value& byte : keyBytes) {
+    const auto led = profiles::WholeNumberOf(byte, 0, 0xFF);
+    if (!led) return learnt;  // a wiring that cannot be read tells nothing
+    bytes.push_back(static_cast<uint8_t>(*led));
   }
+  learnt.keyBytes = std::move(bytes);
   return learnt;
 }
 

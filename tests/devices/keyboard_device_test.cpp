@@ -352,6 +352,30 @@ TEST_P(Keyboard, SwappedAndCycledKeysKeepTheirOwnKeysLightsAndReactions) {
   }
 }
 
+TEST_P(Keyboard, AKeyMapFileThatCannotBeTrustedIsLearntAgain) {
+  ASSERT_EQ(device_->Attach(), kResultSuccess);
+  const KeyboardKeyMaps learnt = device_->KeyMaps();
+  const std::filesystem::path file = DeviceFolder() / "KeyMap.json";
+  auto keys = [](const char* value) {
+    Json::Value array(Json::arrayValue);
+    const Json::Value number = profiles::ParseJsonDocument(value).value;
+    for (size_t j = 0; j < kKeyboardKeyPositions; ++j) array.append(number);
+    return array;
+  };
+  // A map with A and S the other way round, learnt on other wiring.
+  Json::Value wrongWiring;
+  wrongWiring["DeviceKeys"] = profiles::ReadJsonFile(file)["DeviceKeys"];
+  std::swap(wrongWiring["DeviceKeys"][kPositionA], wrongWiring["DeviceKeys"][kPositionS]);
+  wrongWiring["KeyBytes"] = keys("7");
+  // Every position on one key, numbers past every key, and the map of a
+  // keyboard wired otherwise.
+  for (const Json::Value& stored : {keys("3"), keys("1e19"), keys("-1"), keys("18446744073709551615"), wrongWiring}) {
+    ASSERT_TRUE(profiles::WriteJsonFile(file, stored));
+    ASSERT_EQ(device_->Attach(), kResultSuccess);
+    EXPECT_EQ(device_->KeyMaps(), learnt) << profiles::StyledJsonText(stored).substr(0, 60);
+  }
+}
+
 TEST_P(Keyboard, FailureMidwayIsReportedAndTheTransferStillEnds) {
   ASSERT_EQ(device_->Attach(), kResultSuccess);
   const std::vector<uint8_t> before = Settings(0);
