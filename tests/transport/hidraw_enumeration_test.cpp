@@ -6,6 +6,7 @@
 #include "sim/report_descriptors.h"
 #include "support/sysfs_fixture.h"
 #include "transport/hid_device.h"
+#include "transport/hid_path.h"
 #include "transport/hidraw_backend.h"
 #include "transport/supported_interfaces.h"
 
@@ -86,6 +87,32 @@ TEST(HidrawEnumeration, BrokenEntriesAreSkippedAndTheRestListed) {
   capture.Clear();
   ASSERT_TRUE(lister.Enumerate());
   EXPECT_FALSE(capture.Contains("rejected"));
+}
+
+TEST(HidrawEnumeration, FoldersAboveTheNodeMayLookLikeAPathSuffix) {
+  // A root whose name holds every key a path suffix has, and a '#'.
+  SysfsFixture fixture("x&col02&mi_05 pid_1234#vid_0bad&pid_0bad&mi_07&col03");
+  test::AddStandardDevices(fixture);
+  HidDevice lister(std::make_shared<HidrawBackend>(fixture.Root()));
+  ASSERT_TRUE(lister.Enumerate());
+  ASSERT_EQ(lister.EnumeratedInterfaces().size(), 7u);
+  size_t opened = 0;
+  for (const HidInterfaceInfo& info : lister.EnumeratedInterfaces()) {
+    SCOPED_TRACE(info.path);
+    EXPECT_EQ(DeviceNodeOfPath(info.path).substr(0, fixture.Root().size()), fixture.Root());
+    EXPECT_EQ(ParseVendorId(info.path), info.vendorId);
+    EXPECT_EQ(ParseProductId(info.path), info.productId);
+    EXPECT_EQ(ParseInterfaceNumber(info.path), info.interfaceNumber);
+    EXPECT_EQ(ParseCollectionNumber(info.path), info.collectionNumber);
+    // Opening needs no access to the node beyond the fixture's empty file.
+    HidDevice device(std::make_shared<HidrawBackend>(fixture.Root()));
+    ASSERT_TRUE(device.Open(info.path, true, false, true, false));
+    EXPECT_EQ(device.CollectionNumber(), info.collectionNumber);
+    EXPECT_EQ(device.Capabilities().usagePage, info.usagePage);
+    EXPECT_EQ(device.Capabilities().usage, info.usage);
+    ++opened;
+  }
+  EXPECT_EQ(opened, 7u);
 }
 
 TEST(HidrawEnumeration, MissingTreeMeansNoInterfaces) {
