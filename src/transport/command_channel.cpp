@@ -23,6 +23,7 @@ constexpr ResultName kResultNames[] = {
     {kResultStatusRejected, "the device rejected the request (status 0xFE)"},
     {kResultBadBank, "key-table bank other than 0"},
     {kResultTooManyKeys, "the device reports more keys than a key table holds"},
+    {kResultAddressPastEnd, "address past the end of the device's memory"},
 };
 
 }  // namespace

@@ -22,6 +22,7 @@ enum CommandResult : int {
   kResultStatusRejected = -103,  // reply status 0xFE
   kResultBadBank = -201,      // a key-table bank other than 0
   kResultTooManyKeys = -202,  // the device reports more keys than a key table holds
+  kResultAddressPastEnd = -203,  // a transfer's addresses would pass 0xFFFF
 };
 
 // "success", "no reply", ... for messages to people.
