@@ -112,9 +112,8 @@ bool HidDevice::FillDeviceInformation(const HidInterfaceInfo& info) {
   inputReport_.assign(capabilities_.inputReportByteLength, 0);
 
   // Only input items are built: nothing reads output or feature items, and
-  // their capabilities stay available through Collection().
-  // The descriptor's limits bound what is built here; a collection from
-  // elsewhere is held to them as well.
+  // their capabilities stay available through Collection(). The parser's
+  // limits bound what is built; a collection from elsewhere is held to them.
   inputItems_.clear();
   const size_t input = static_cast<size_t>(ReportType::Input);
   const auto& buttons = collection.buttonCaps[input];
