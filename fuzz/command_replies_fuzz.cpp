@@ -3,9 +3,11 @@
 // buffer or hang.
 //
 // Input: one byte of settings (transport mode, table length), then replies,
-// each a length byte followed by that many bytes. Every request gets two
-// replies, so that no exchange waits for a time-out; the spare one stays
-// queued for the next exchange, as a late reply from a real device would.
+// each a control byte (bit 0: the reply echoes the request's code, length and
+// address, as an answer does), a length byte and that many bytes. Every
+// request gets up to two of them and then a plain answer, so that no exchange
+// waits for its time-out; what the exchange leaves unread stays queued for the
+// next one, as a late reply from a real device would.
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -31,23 +33,24 @@ class ReplayDevice : public halvorn::sim::SimulatedDevice {
   }
   void OnOutputReport(halvorn::sim::ReportSink& sink, uint8_t interfaceNumber,
                       std::span<const uint8_t> request) override {
-    for (int i = 0; i < 2; ++i) {
-      std::vector<uint8_t> reply = NextReply(request);
-      sink.Send(interfaceNumber, reply);
-    }
+    for (int i = 0; i < 2 && end_ - cursor_ >= 2; ++i) sink.Send(interfaceNumber, NextReply(request));
+    std::vector<uint8_t> answer(request.begin(), request.end());
+    answer[halvorn::kFieldStatus] = 0;
+    sink.Send(interfaceNumber, answer);
   }
 
  private:
   std::vector<uint8_t> NextReply(std::span<const uint8_t> request) {
-    if (cursor_ >= end_) {  // out of data: a plain good answer
-      std::vector<uint8_t> reply(request.begin(), request.end());
-      reply[halvorn::kFieldStatus] = 0;
-      return reply;
-    }
+    const uint8_t control = *cursor_++;
     const size_t wanted = *cursor_++;
     const size_t length = std::min<size_t>({wanted, static_cast<size_t>(end_ - cursor_), 80});
     std::vector<uint8_t> reply(cursor_, cursor_ + length);
     cursor_ += length;
+    if (control & 1) {
+      reply.resize(std::max<size_t>(reply.size(), halvorn::kFieldStatus));
+      std::copy(request.begin() + halvorn::kFieldCode, request.begin() + halvorn::kFieldStatus,
+                reply.begin() + halvorn::kFieldCode);
+    }
     if (reply.empty()) reply.push_back(0);
     reply[0] = halvorn::kCommandReportId;  // anything else is not this collection's
     return reply;

@@ -1,5 +1,7 @@
-// Unpacks arbitrary input reports on an interface with an arbitrary report
-// descriptor, through HidDevice on the simulated bus.
+// Opens every interface of an arbitrary report descriptor through HidDevice
+// on the simulated bus, which builds its input items, and unpacks arbitrary
+// input reports on it. Run with a memory limit (./test does), so that a
+// descriptor which makes the items grow out of bounds is caught.
 //
 // Input: two bytes of descriptor length, the descriptor, then reports, each
 // a length byte followed by that many bytes.
@@ -12,6 +14,10 @@
 #include "transport/hid_device.h"
 
 namespace {
+
+void Require(bool ok) {
+  if (!ok) __builtin_trap();
+}
 
 class FuzzedDevice : public halvorn::sim::SimulatedDevice {
  public:
@@ -42,6 +48,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const auto& info : lister.EnumeratedInterfaces()) {
     halvorn::hid::HidDevice device(bus);
     if (!device.Open(info.path, true, false, true, false)) continue;
+    // What one interface may make us hold, whatever its descriptor says.
+    size_t usageEntries = 0;
+    for (const auto& item : device.InputItems()) usageEntries += item.usages.size();
+    Require(usageEntries <= halvorn::hid::kMaxUsageListEntries);
+    Require(device.InputItems().size() <= halvorn::hid::kMaxCapabilities + halvorn::hid::kMaxValueUsages);
     for (const uint8_t* report = cursor; report < end;) {
       size_t length = std::min<size_t>(*report, end - report - 1);
       // A copy of exactly the report's length, so that reading past it is caught.

@@ -1,5 +1,6 @@
 #include "sim/simulation.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <map>
@@ -8,6 +9,7 @@
 
 #include "sim/loopback_device.h"
 #include "sim/peripheral_device.h"
+#include "sim/simulation_faults.h"
 
 namespace halvorn::sim {
 namespace {
@@ -63,6 +65,52 @@ std::shared_ptr<SimulatedDevice> Make(std::string_view name, PhysicalDevices& de
   return nullptr;
 }
 
+// One device of the list with the faults its entry names.
+struct Made {
+  std::shared_ptr<SimulatedDevice> device;
+  std::vector<FaultSetting> faults;
+};
+
+// A fault's target must exist on the device: firmware faults need a
+// peripheral, out-of-reach its receiver entry.
+bool FaultsFit(const SimulatedEntry& entry, const SimulatedDevice& device, std::string* error) {
+  const auto* peripheral = dynamic_cast<const SimulatedPeripheral*>(&device);
+  for (const FaultSetting& fault : entry.faults) {
+    const std::string what = "fault " + std::string(fault.option->name) + " of simulated device \"" + entry.name + "\"";
+    if (fault.option->target == FaultTarget::Firmware && !peripheral) {
+      if (error) *error = what + ": only the keyboard, mouse, pad and headset have it";
+      return false;
+    }
+    if (fault.option->target == FaultTarget::Receiver && (!peripheral || peripheral->PortLink() != Link::Receiver)) {
+      if (error) *error = what + ": only a receiver (keyboard-receiver, mouse-receiver) has it";
+      return false;
+    }
+  }
+  return true;
+}
+
+// Sets each device's faults once it is on the bus. The cable and receiver
+// entries of one product share its firmware, so their firmware faults add up.
+void ApplyFaults(SimulatedHidBus& bus, const std::vector<std::pair<DeviceId, Made>>& plugged) {
+  std::map<Firmware*, FaultSettings> firmware;
+  for (const auto& [id, made] : plugged) {
+    auto* peripheral = dynamic_cast<SimulatedPeripheral*>(made.device.get());
+    FaultSettings own;
+    for (const FaultSetting& fault : made.faults) {
+      const bool shared = fault.option->target != FaultTarget::Bus;
+      fault.option->apply(shared ? firmware[&peripheral->Device()] : own, fault.value);
+    }
+    if (std::any_of(made.faults.begin(), made.faults.end(),
+                    [](const FaultSetting& f) { return f.option->target == FaultTarget::Bus; })) {
+      bus.SetFaults(id, own.bus);
+    }
+  }
+  for (auto& [device, settings] : firmware) {
+    device->SetFaults(settings.firmware);
+    if (settings.outOfReach) device->SetOutOfReach(true);
+  }
+}
+
 std::string OptionValue(int argc, char** argv, std::string_view option, const char* variable) {
   for (int i = 1; i < argc; ++i) {
     std::string_view argument(argv[i]);
@@ -109,21 +157,29 @@ std::shared_ptr<SimulatedHidBus> InstallSimulation(std::string_view list, std::s
     }
   }
   PhysicalDevices devices(stateFolder);
-  std::vector<std::shared_ptr<SimulatedDevice>> made;
+  std::vector<Made> made;
   while (!list.empty()) {
     size_t comma = list.find(',');
-    std::string_view name = list.substr(0, comma);
+    std::string_view text = list.substr(0, comma);
     list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
-    if (name.empty()) continue;
-    auto device = Make(name, devices);
+    if (text.empty()) continue;
+    std::optional<SimulatedEntry> entry = ParseSimulatedEntry(text, error);
+    if (!entry) return nullptr;
+    auto device = Make(entry->name, devices);
     if (!device) {
-      if (error) *error = "unknown simulated device \"" + std::string(name) + "\"";
+      if (error) *error = "unknown simulated device \"" + entry->name + "\"";
       return nullptr;
     }
-    made.push_back(std::move(device));
+    if (!FaultsFit(*entry, *device, error)) return nullptr;
+    made.push_back({std::move(device), std::move(entry->faults)});
   }
   auto bus = std::make_shared<SimulatedHidBus>();
-  for (auto& device : made) bus->Plug(std::move(device));
+  std::vector<std::pair<DeviceId, Made>> plugged;
+  for (Made& device : made) {
+    const DeviceId id = bus->Plug(device.device);
+    plugged.emplace_back(id, std::move(device));
+  }
+  ApplyFaults(*bus, plugged);
   hid::SetActiveHidBackend(bus);
   return bus;
 }

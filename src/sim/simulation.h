@@ -17,12 +17,15 @@ std::string SimulationListFromArguments(int argc, char** argv);
 // else "".
 std::string SimulationStateFromArguments(int argc, char** argv);
 
-// Builds a bus with one device per comma-separated name of list, and makes
-// it the active HID backend. Nothing (and *error says why) for an unknown
-// name. The n-th "keyboard" and the n-th "keyboard-receiver" are the two
-// connections of one keyboard (likewise the mouse). With a state folder,
-// every physical device keeps its memory in a file there (keyboard.state,
-// keyboard-2.state for a second keyboard, ...); without one it starts fresh.
+// Builds a bus with one device per comma-separated entry of list, and makes
+// it the active HID backend. An entry is a name and the faults the device
+// starts with (sim/simulation_faults.h): "keyboard:fail-chunk=2". Nothing (and
+// *error says why) for an unknown name, fault or bad number, or a fault the
+// device cannot have. The n-th "keyboard" and the n-th "keyboard-receiver" are
+// the two connections of one keyboard (likewise the mouse). With a state
+// folder, every physical device keeps its memory in a file there
+// (keyboard.state, keyboard-2.state for a second keyboard, ...); without one it
+// starts fresh.
 std::shared_ptr<SimulatedHidBus> InstallSimulation(std::string_view list, std::string* error,
                                                    const std::filesystem::path& stateFolder = {});
 

@@ -1,6 +1,7 @@
 #include "transport/command_channel.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 
@@ -23,7 +24,41 @@ constexpr ResultName kResultNames[] = {
     {kResultStatusRejected, "the device rejected the request (status 0xFE)"},
     {kResultBadBank, "key-table bank other than 0"},
     {kResultTooManyKeys, "the device reports more keys than a key table holds"},
+    {kResultAddressPastEnd, "address past the end of the device's memory"},
 };
+
+using Clock = std::chrono::steady_clock;
+
+// At most this many leftover reports are dropped before a request: a device
+// that never stops sending must not hold the exchange up for ever.
+constexpr int kMaxStaleReports = 64;
+
+uint32_t RemainingMs(Clock::time_point deadline) {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+  return static_cast<uint32_t>(std::max<long long>(left, 0));
+}
+
+// A reply answers a request when it echoes its code, chunk length and address;
+// anything else is a late or repeated reply to another request.
+bool AnswersRequest(const CommandReport& reply, const CommandReport& request) {
+  return reply[kFieldCode] == request[kFieldCode] && reply[kFieldLength] == request[kFieldLength] &&
+         ReportAddress(reply.data()) == ReportAddress(request.data());
+}
+
+void LogSkippedReply(const CommandReport& reply) {
+  DebugPrintf("reply skipped: code %02x length %u address %04x", reply[kFieldCode], reply[kFieldLength],
+              ReportAddress(reply.data()));
+}
+
+// Whatever is still waiting answers an earlier request; taken for the answer
+// to the next one, it would shift every later reply by one.
+void DropStaleReports(hid::HidDevice& device, bool logged) {
+  CommandReport stale;
+  uint32_t count = 0;
+  int dropped = 0;
+  while (dropped < kMaxStaleReports && device.Read(stale.data(), stale.size(), &count, 0)) ++dropped;
+  if (logged && dropped > 0) DebugPrintf("%d stale report(s) dropped before the request", dropped);
+}
 
 }  // namespace
 
@@ -101,6 +136,7 @@ int CommandChannel::Run(const uint8_t* request, size_t requestLength, uint8_t* r
   bool written;
   {
     std::lock_guard io(ioLock_);
+    DropStaleReports(device, logged);
     uint32_t count = 0;
     written = device.Write(report.data(), report.size(), &count, timeoutMs);
   }
@@ -109,32 +145,38 @@ int CommandChannel::Run(const uint8_t* request, size_t requestLength, uint8_t* r
     return kResultWriteFailed;
   }
 
-  // Replies land in a report of our own, so that nothing a device sends can
-  // reach past the caller's buffer.
-  CommandReport received{};
+  // Replies land in reports of our own, so that nothing a device sends can
+  // reach past the caller's buffer; only the answer is handed on.
+  CommandReport answer{};
   int result = kResultNoReply;
   uint32_t count = 0;
   {
     std::lock_guard io(ioLock_);
-    for (int attempt = 0; attempt < 2; ++attempt) {
-      count = 0;
-      if (!device.Read(received.data(), received.size(), &count, timeoutMs)) {
-        result = kResultNoReply;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    CommandReport received;
+    for (;;) {
+      received.fill(0);
+      uint32_t got = 0;
+      if (!device.Read(received.data(), received.size(), &got, RemainingMs(deadline))) break;
+      if (AnswersRequest(received, report)) {
+        result = kResultSuccess;
+      } else if (receiver && received[kFieldCode] == kReceiverOutOfReach) {
+        result = kResultOutOfReach;
+      } else {
+        if (logged) LogSkippedReply(received);
+        if (Clock::now() >= deadline) break;
         continue;
       }
-      result = kResultSuccess;
-      if (received[kFieldCode] == report[kFieldCode]) break;
-      if (receiver && received[kFieldCode] == kReceiverOutOfReach) {
-        result = kResultOutOfReach;
-        break;
-      }
+      answer = received;
+      count = got;
+      break;
     }
   }
-  if (reply && replyLength > 0) memcpy(reply, received.data(), std::min(replyLength, received.size()));
+  if (reply && replyLength > 0) memcpy(reply, answer.data(), std::min(replyLength, answer.size()));
   if (bytesRead) *bytesRead = std::min<uint32_t>(count, static_cast<uint32_t>(replyLength));
   if (logged) {
     DebugOutput("返回");
-    LogCommandReport(received.data());
+    LogCommandReport(answer.data());
   }
   busy_ = false;
   return result;

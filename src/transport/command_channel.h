@@ -1,6 +1,7 @@
 // One device's command channel: frames a 64-byte request, sends it on the
-// cable or the receiver interface, waits for the reply with the same command
-// code and turns what happened into a result code.
+// cable or the receiver interface, waits for the reply that echoes its
+// command code, length and address and turns what happened into a result
+// code.
 #pragma once
 
 #include <atomic>
@@ -22,6 +23,7 @@ enum CommandResult : int {
   kResultStatusRejected = -103,  // reply status 0xFE
   kResultBadBank = -201,      // a key-table bank other than 0
   kResultTooManyKeys = -202,  // the device reports more keys than a key table holds
+  kResultAddressPastEnd = -203,  // a transfer's addresses would pass 0xFFFF
 };
 
 // "success", "no reply", ... for messages to people.
@@ -50,7 +52,10 @@ class CommandChannel {
   // At most 512; false (the old length kept) otherwise.
   bool SetTableLength(uint16_t length);
 
-  // One request/reply exchange with the debug log of both reports.
+  // One request/reply exchange with the debug log of both reports. Reports
+  // left over from earlier requests are dropped before the request is sent;
+  // replies that do not echo it are skipped until the time-out, which gives
+  // kResultNoReply.
   int Exchange(const uint8_t* request, size_t requestLength, uint8_t* reply, size_t replyLength,
                uint32_t* bytesRead);
   // The same without the log and with the shorter receiver time-out; for the

@@ -16,7 +16,7 @@ enum class Direction { Read, Write };
 
 struct Transfer {
   uint8_t code;
-  uint32_t baseAddress = 0;
+  uint64_t baseAddress = 0;  // wide enough that page x page size cannot wrap
   uint32_t chunkSize = 0;  // 0: the channel's
   Lock lock = Lock::Command;
   bool quiet = false;       // the colour stream: no log, dropped while busy
@@ -57,7 +57,7 @@ int Chunked(CommandChannel& channel, const Transfer& transfer, Direction directi
             uint32_t length) {
   if (length > 0 && !data) return kResultNoReply;
   // Every chunk's address must fit the 16-bit field, or it would land elsewhere.
-  if (length > 0 && transfer.baseAddress + length - 1 > 0xFFFF) return kResultNoReply;
+  if (length > 0 && transfer.baseAddress + length - 1 > 0xFFFF) return kResultAddressPastEnd;
   const uint32_t chunkSize = transfer.chunkSize ? transfer.chunkSize : channel.ChunkSize();
   for (uint32_t offset = 0; offset < length; offset += chunkSize) {
     const uint32_t chunk = std::min(chunkSize, length - offset);
@@ -148,12 +148,12 @@ int ReadKeyByteTable(CommandChannel& channel, uint8_t* out) {
 
 int ReadColourPage(CommandChannel& channel, uint8_t* out, uint32_t length, uint32_t page,
                    uint32_t pageSize) {
-  return ReadChunks(channel, {kCmdReadColourPage, page * pageSize}, out, length);
+  return ReadChunks(channel, {kCmdReadColourPage, uint64_t{page} * pageSize}, out, length);
 }
 
 int WriteColourPage(CommandChannel& channel, const uint8_t* data, uint32_t length, uint32_t page,
                     uint32_t pageSize) {
-  return WriteChunks(channel, {kCmdWriteColourPage, page * pageSize, 0, Lock::Lighting}, data,
+  return WriteChunks(channel, {kCmdWriteColourPage, uint64_t{page} * pageSize, 0, Lock::Lighting}, data,
                      length);
 }
 

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "platform/debug_output.h"
 #include "transport/hid_path.h"
 
 namespace halvorn::hid {
@@ -71,16 +72,21 @@ bool HidDevice::Open(std::string_view path, bool readAccess, bool writeAccess, b
   if (!connection || !info.collection) return false;
 
   std::lock_guard lock(stateMutex_);
+  if (!FillDeviceInformation(info)) {
+    DebugPrintf("hid: %.*s: more input items than an interface may have, not opened",
+                static_cast<int>(path.size()), path.data());
+    ClearDeviceInformation();
+    return false;
+  }
   options_ = options;
   path_ = std::string(path).substr(0, 259);  // the path field holds 260 characters
-  FillDeviceInformation(info);
   interfaceNumber_ = ParseInterfaceNumber(path);
   collectionNumber_ = ParseCollectionNumber(path);
   connection_ = std::move(connection);
   return true;
 }
 
-void HidDevice::FillDeviceInformation(const HidInterfaceInfo& info) {
+bool HidDevice::FillDeviceInformation(const HidInterfaceInfo& info) {
   collection_ = info.collection;
   const TopLevelCollection& collection = *collection_;
   attributes_ = {info.vendorId, info.productId, info.versionNumber};
@@ -106,21 +112,36 @@ void HidDevice::FillDeviceInformation(const HidInterfaceInfo& info) {
   inputReport_.assign(capabilities_.inputReportByteLength, 0);
 
   // Only input items are built: nothing reads output or feature items, and
-  // their capabilities stay available through Collection().
+  // their capabilities stay available through Collection(). The parser's
+  // limits bound what is built; a collection from elsewhere is held to them.
   inputItems_.clear();
   const size_t input = static_cast<size_t>(ReportType::Input);
-  for (const ButtonCapability& cap : collection.buttonCaps[input]) {
+  const auto& buttons = collection.buttonCaps[input];
+  const auto& values = collection.valueCaps[input];
+  if (buttons.size() + values.size() > kMaxCapabilities) return false;
+  uint64_t usageEntries = 0;
+  uint64_t valueUsages = 0;
+  for (const ValueCapability& cap : values) valueUsages += uint32_t{cap.usageMax} - cap.usageMin + 1;
+  if (valueUsages > kMaxValueUsages) return false;
+  inputItems_.reserve(buttons.size() + valueUsages);
+
+  // A button item keeps the usages of its own range, so its list is as long
+  // as the fields that can report one of them.
+  for (const ButtonCapability& cap : buttons) {
     HidData item;
     item.isButton = true;
     item.usagePage = cap.usagePage;
     item.reportId = cap.reportId;
     item.usageMin = cap.usageMin;
     item.usageMax = cap.usageMax;
-    item.maxUsageLength = MaxUsageListLength(collection, ReportType::Input, cap.usagePage);
+    item.maxUsageLength =
+        MaxUsagesInRange(collection, ReportType::Input, cap.usagePage, cap.reportId, cap.usageMin, cap.usageMax);
+    usageEntries += item.maxUsageLength;
+    if (usageEntries > kMaxUsageListEntries) return false;
     item.usages.assign(item.maxUsageLength, 0);
     inputItems_.push_back(std::move(item));
   }
-  for (const ValueCapability& cap : collection.valueCaps[input]) {
+  for (const ValueCapability& cap : values) {
     for (uint32_t usage = cap.usageMin; usage <= cap.usageMax; ++usage) {
       HidData item;
       item.usagePage = cap.usagePage;
@@ -129,6 +150,7 @@ void HidDevice::FillDeviceInformation(const HidInterfaceInfo& info) {
       inputItems_.push_back(std::move(item));
     }
   }
+  return true;
 }
 
 void HidDevice::AbortLocked(std::unique_lock<std::mutex>& lock) {
@@ -152,6 +174,10 @@ void HidDevice::Close() {
   std::unique_lock lock(stateMutex_);
   AbortLocked(lock);
   connection_.reset();
+  ClearDeviceInformation();
+}
+
+void HidDevice::ClearDeviceInformation() {
   collection_.reset();
   path_.clear();
   attributes_ = {};
@@ -240,18 +266,15 @@ bool HidDevice::UnpackInputReport(const uint8_t* report, uint32_t length) {
   const bool withIds = collection.usesReportIds();
   if (withIds && length == 0) return true;  // no report ID: no item of ours
 
-  std::vector<uint16_t> found;
   for (HidData& item : inputItems_) {
     if (withIds && item.reportId != report[0]) continue;
     if (item.isButton) {
-      found.assign(item.maxUsageLength, 0);
+      // The usages of the item's page that lie in its range, packed to the front.
       size_t count = 0;
-      item.status = GetUsages(collection, ReportType::Input, item.usagePage, bytes, found, &count);
-      // Keep the usages of this item's range, packed to the front.
-      size_t kept = 0;
-      for (size_t i = 0; i < std::min(count, found.size()); ++i) {
-        if (found[i] >= item.usageMin && found[i] <= item.usageMax) item.usages[kept++] = found[i];
-      }
+      item.status = GetUsagesInRange(collection, ReportType::Input, item.usagePage,
+                                     static_cast<uint16_t>(item.usageMin), static_cast<uint16_t>(item.usageMax),
+                                     bytes, item.usages, &count);
+      const size_t kept = std::min(count, item.usages.size());
       if (kept < item.usages.size()) item.usages[kept] = 0;
     } else {
       uint32_t value = 0;

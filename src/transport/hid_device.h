@@ -23,8 +23,9 @@ struct HidData {
   uint32_t status = kHidStatusSuccess;
   uint32_t reportId = 0;
   bool isDataSet = false;
-  // Button items: the usage range, the most usages one report can carry, and
-  // those currently down in report order (0-terminated when shorter).
+  // Button items: the usage range, the most usages of that range one report
+  // can carry, and those currently down in report order (0-terminated when
+  // shorter).
   uint32_t usageMin = 0;
   uint32_t usageMax = 0;
   uint32_t maxUsageLength = 0;
@@ -114,7 +115,9 @@ class HidDevice {
   bool BeginTransfer(std::shared_ptr<HidConnection>& connection);
   void EndTransfer();
   void AbortLocked(std::unique_lock<std::mutex>& lock);
-  void FillDeviceInformation(const HidInterfaceInfo& info);
+  // False when the collection would need more items than its limits allow.
+  bool FillDeviceInformation(const HidInterfaceInfo& info);
+  void ClearDeviceInformation();
   std::shared_ptr<HidBackend> Backend() const;
 
   std::shared_ptr<HidBackend> backend_;

@@ -23,9 +23,24 @@ size_t FindIgnoringCase(std::string_view text, std::string_view key) {
   return std::string_view::npos;
 }
 
-// The number after the key, read the way a "%x" conversion reads it: blanks
-// skipped, an optional 0x, then as many hex digits as follow.
+// Where the "#vid_…" part of a path starts (its '#'), or npos when the path is
+// a bare node. Only the last '#' counts, and only when no '/' follows it, so
+// that folders above the node may hold any character.
+size_t SuffixStart(std::string_view path) {
+  const size_t hash = path.rfind('#');
+  if (hash == std::string_view::npos || path.find('/', hash) != std::string_view::npos) {
+    return std::string_view::npos;
+  }
+  return hash;
+}
+
+// The number after the key in the path's suffix, read the way a "%x"
+// conversion reads it: blanks skipped, an optional 0x, then as many hex
+// digits as follow.
 uint16_t NumberAfterKey(std::string_view path, std::string_view key) {
+  const size_t suffix = SuffixStart(path);
+  if (suffix == std::string_view::npos) return 0;
+  path = path.substr(suffix + 1);
   size_t at = FindIgnoringCase(path, key);
   if (at == std::string_view::npos) return 0;
   std::string_view rest = path.substr(at + key.size());
@@ -60,6 +75,6 @@ std::string FormatInterfacePath(std::string_view node, uint16_t vendorId, uint16
   return path;
 }
 
-std::string_view DeviceNodeOfPath(std::string_view path) { return path.substr(0, path.find('#')); }
+std::string_view DeviceNodeOfPath(std::string_view path) { return path.substr(0, SuffixStart(path)); }
 
 }  // namespace halvorn::hid

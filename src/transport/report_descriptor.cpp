@@ -125,7 +125,10 @@ class Parser {
   bool Global(uint8_t tag, uint32_t data, uint8_t size);
   void Local(uint8_t tag, uint32_t data, uint8_t size);
   bool DataItem(ReportType type, uint32_t flags);
-  void AddCapabilities(ReportType type, uint32_t flags, uint8_t id, uint32_t bitOffset);
+  bool AddCapabilities(ReportType type, uint32_t flags, uint8_t id, uint32_t bitOffset);
+  // False (and the reason given) when the collection would pass a limit.
+  bool MakeRoom(size_t capabilities, ReportType type, uint32_t valueUsages);
+  bool UsageListsWithinLimit(size_t collection);
   // The usages local to the current main item, pages resolved, in order.
   std::vector<UsageEntry> TakeUsages();
   bool Finish(ReportDescriptor& out);
@@ -143,6 +146,9 @@ class Parser {
   std::array<std::array<uint32_t, kMaxReportIds>, kReportTypeCount> bits_{};
   // For each top-level collection, the report IDs of each type it holds fields of.
   std::vector<std::array<std::bitset<kMaxReportIds>, kReportTypeCount>> idsUsed_;
+  // Of the current top-level collection.
+  size_t capabilities_ = 0;
+  std::array<uint32_t, kReportTypeCount> valueUsages_{};
 };
 
 std::optional<ReportDescriptor> Parser::Run(std::span<const uint8_t> bytes, std::string* error) {
@@ -201,6 +207,12 @@ bool Parser::Main(uint8_t tag, uint32_t data) {
         break;
       }
       if (depth_ == 0) {
+        if (result_.collections.size() >= kMaxTopLevelCollections) {
+          ok = Fail("more than " + std::to_string(kMaxTopLevelCollections) + " top-level collections");
+          break;
+        }
+        capabilities_ = 0;
+        valueUsages_ = {};
         TopLevelCollection collection;
         std::vector<UsageEntry> usages = TakeUsages();
         collection.usagePage = usages.empty() ? global_.usagePage : usages.front().page;
@@ -329,13 +341,25 @@ bool Parser::DataItem(ReportType type, uint32_t flags) {
   bits_[t][id] = static_cast<uint32_t>(bits);
   idsUsed_.back()[t].set(id);
 
-  if (!(flags & kFlagConstant)) AddCapabilities(type, flags, id, bitOffset);
+  return (flags & kFlagConstant) || AddCapabilities(type, flags, id, bitOffset);
+}
+
+bool Parser::MakeRoom(size_t capabilities, ReportType type, uint32_t valueUsages) {
+  if (capabilities_ + capabilities > kMaxCapabilities) {
+    return Fail("more than " + std::to_string(kMaxCapabilities) + " capabilities in one collection");
+  }
+  uint32_t& values = valueUsages_[static_cast<size_t>(type)];
+  if (uint64_t{values} + valueUsages > kMaxValueUsages) {
+    return Fail("more than " + std::to_string(kMaxValueUsages) + " value usages in one report type");
+  }
+  capabilities_ += capabilities;
+  values += valueUsages;
   return true;
 }
 
-void Parser::AddCapabilities(ReportType type, uint32_t flags, uint8_t id, uint32_t bitOffset) {
+bool Parser::AddCapabilities(ReportType type, uint32_t flags, uint8_t id, uint32_t bitOffset) {
   const std::vector<UsageEntry> usages = TakeUsages();
-  if (usages.empty()) return;
+  if (usages.empty()) return true;
   TopLevelCollection& collection = result_.collections.back();
   const size_t t = static_cast<size_t>(type);
   const uint16_t reportSize = static_cast<uint16_t>(global_.reportSize);
@@ -349,6 +373,7 @@ void Parser::AddCapabilities(ReportType type, uint32_t flags, uint8_t id, uint32
     int64_t firstIndex = logicalMin;
     for (const UsageEntry& e : usages) {
       if (firstIndex > std::numeric_limits<int32_t>::max()) break;  // unreachable by any field
+      if (!MakeRoom(1, type, 0)) return false;
       ButtonCapability cap;
       cap.usagePage = e.page;
       cap.reportId = id;
@@ -365,7 +390,7 @@ void Parser::AddCapabilities(ReportType type, uint32_t flags, uint8_t id, uint32
       collection.buttonCaps[t].push_back(cap);
       firstIndex += int64_t{e.max} - e.min + 1;
     }
-    return;
+    return true;
   }
 
   // Variable item: each usage takes the next field; the last usage also takes
@@ -389,6 +414,7 @@ void Parser::AddCapabilities(ReportType type, uint32_t flags, uint8_t id, uint32
       cap.logicalMin = logicalMin;
       cap.logicalMax = logicalMax;
     };
+    if (!MakeRoom(1, type, reportSize == 1 ? 0 : uint32_t{usageMax} - e.min + 1)) return false;
     if (reportSize == 1) {
       ButtonCapability cap;
       fillCommon(cap);
@@ -404,6 +430,23 @@ void Parser::AddCapabilities(ReportType type, uint32_t flags, uint8_t id, uint32
     offset += taken * reportSize;
     remaining -= taken;
   }
+  return true;
+}
+
+bool Parser::UsageListsWithinLimit(size_t c) {
+  const TopLevelCollection& collection = result_.collections[c];
+  for (size_t t = 0; t < kReportTypeCount; ++t) {
+    const ReportType type = static_cast<ReportType>(t);
+    uint64_t entries = 0;
+    for (const ButtonCapability& cap : collection.buttonCaps[t]) {
+      entries += MaxUsagesInRange(collection, type, cap.usagePage, cap.reportId, cap.usageMin, cap.usageMax);
+      if (entries > kMaxUsageListEntries) {
+        return Fail("usage lists of collection " + std::to_string(c + 1) + " longer than " +
+                    std::to_string(kMaxUsageListEntries) + " entries");
+      }
+    }
+  }
+  return true;
 }
 
 bool Parser::Finish(ReportDescriptor& out) {
@@ -426,6 +469,7 @@ bool Parser::Finish(ReportDescriptor& out) {
         if (ids.test(id)) collection.reportIds.push_back(static_cast<uint8_t>(id));
       }
     }
+    if (!UsageListsWithinLimit(c)) return false;
   }
   out = std::move(result_);
   return true;
@@ -480,6 +524,28 @@ int64_t FieldNumber(uint32_t raw, uint32_t bits, int32_t logicalMin) {
 
 bool PageMatches(uint16_t wanted, uint16_t page) { return wanted == 0 || wanted == page; }
 
+bool Overlaps(const ButtonCapability& cap, uint16_t usageMin, uint16_t usageMax) {
+  return cap.usageMin <= usageMax && usageMin <= cap.usageMax;
+}
+
+// Calls visit once per main item's button capabilities: a variable
+// capability alone, or all the capabilities of one array item, which are
+// adjacent and share its fields.
+template <typename Visit>
+void ForEachButtonItem(std::span<const ButtonCapability> caps, Visit visit) {
+  for (size_t i = 0; i < caps.size();) {
+    size_t end = i + 1;
+    if (caps[i].isArray) {
+      while (end < caps.size() && caps[end].isArray && caps[end].reportId == caps[i].reportId &&
+             caps[end].bitOffset == caps[i].bitOffset) {
+        ++end;
+      }
+    }
+    visit(caps.subspan(i, end - i));
+    i = end;
+  }
+}
+
 struct ValueField {
   const ValueCapability* cap = nullptr;
   uint64_t bitOffset = 0;
@@ -514,8 +580,9 @@ std::optional<ReportDescriptor> ParseReportDescriptor(std::span<const uint8_t> b
   return Parser().Run(bytes, error);
 }
 
-HidStatus GetUsages(const TopLevelCollection& collection, ReportType type, uint16_t usagePage,
-                    std::span<const uint8_t> report, std::span<uint16_t> usages, size_t* count) {
+HidStatus GetUsagesInRange(const TopLevelCollection& collection, ReportType type, uint16_t usagePage,
+                           uint16_t usageMin, uint16_t usageMax, std::span<const uint8_t> report,
+                           std::span<uint16_t> usages, size_t* count) {
   if (count) *count = 0;
   ReportView view;
   if (HidStatus s = OpenReport(collection, type, report, &view); s != kHidStatusSuccess) return s;
@@ -541,53 +608,52 @@ HidStatus GetUsages(const TopLevelCollection& collection, ReportType type, uint1
   // Usage 0 means "no usage" on every page (an empty key slot): never report it.
   size_t on = 0;
   auto emit = [&](uint32_t usage) {
-    if (usage == 0) return;
+    if (usage == 0 || usage < usageMin || usage > usageMax) return;
     if (on < usages.size()) usages[on] = static_cast<uint16_t>(usage);
     ++on;
   };
 
   // Caps of one report ID are stored in ascending bit order, and the caps of
-  // one array item are adjacent, share its fields and ascend in firstIndex.
-  for (size_t i = 0; i < caps.size();) {
-    const ButtonCapability& cap = caps[i];
+  // one array item ascend in firstIndex.
+  HidStatus status = kHidStatusSuccess;
+  ForEachButtonItem(caps, [&](std::span<const ButtonCapability> group) {
+    const ButtonCapability& cap = group.front();
+    if (status != kHidStatusSuccess) return;
     if (!cap.isArray) {
-      if (wanted(cap)) {
-        const uint32_t last = uint32_t{cap.usageMax} - cap.usageMin;
-        for (uint32_t f = 0; f < cap.reportCount; ++f) {
-          if (!ReadField(view.data, uint64_t{cap.bitOffset} + f, 1)) continue;
-          emit(cap.isRange ? cap.usageMin + std::min(f, last) : cap.usageMin);
-        }
-      }
-      ++i;
-      continue;
-    }
-    size_t end = i + 1;
-    while (end < caps.size() && caps[end].isArray && caps[end].reportId == cap.reportId &&
-           caps[end].bitOffset == cap.bitOffset) {
-      ++end;
-    }
-    const auto group = std::span(caps).subspan(i, end - i);
-    if (std::any_of(group.begin(), group.end(), wanted)) {
-      if (!FieldsFit(view.data, cap.bitOffset, uint64_t{cap.reportSize} * cap.reportCount)) {
-        return kHidStatusInvalidReportLength;  // only when the caps of one item disagree
-      }
+      if (!wanted(cap)) return;
+      const uint32_t last = uint32_t{cap.usageMax} - cap.usageMin;
       for (uint32_t f = 0; f < cap.reportCount; ++f) {
-        const uint64_t offset = cap.bitOffset + uint64_t{f} * cap.reportSize;
-        const int64_t v =
-            FieldNumber(ReadField(view.data, offset, cap.reportSize), cap.reportSize, cap.logicalMin);
-        // The only cap whose indices can hold v is the last one starting at or below it.
-        auto it = std::upper_bound(group.begin(), group.end(), v,
-                                   [](int64_t x, const ButtonCapability& c) { return x < c.firstIndex; });
-        if (it == group.begin()) continue;
-        const ButtonCapability& hit = *std::prev(it);
-        if (!wanted(hit) || v - hit.firstIndex > int64_t{hit.usageMax} - hit.usageMin) continue;
-        emit(static_cast<uint32_t>(hit.usageMin + (v - hit.firstIndex)));
+        if (!ReadField(view.data, uint64_t{cap.bitOffset} + f, 1)) continue;
+        emit(cap.isRange ? cap.usageMin + std::min(f, last) : cap.usageMin);
       }
+      return;
     }
-    i = end;
-  }
+    if (std::none_of(group.begin(), group.end(), wanted)) return;
+    if (!FieldsFit(view.data, cap.bitOffset, uint64_t{cap.reportSize} * cap.reportCount)) {
+      status = kHidStatusInvalidReportLength;  // only when the caps of one item disagree
+      return;
+    }
+    for (uint32_t f = 0; f < cap.reportCount; ++f) {
+      const uint64_t offset = cap.bitOffset + uint64_t{f} * cap.reportSize;
+      const int64_t v =
+          FieldNumber(ReadField(view.data, offset, cap.reportSize), cap.reportSize, cap.logicalMin);
+      // The only cap whose indices can hold v is the last one starting at or below it.
+      auto it = std::upper_bound(group.begin(), group.end(), v,
+                                 [](int64_t x, const ButtonCapability& c) { return x < c.firstIndex; });
+      if (it == group.begin()) continue;
+      const ButtonCapability& hit = *std::prev(it);
+      if (!wanted(hit) || v - hit.firstIndex > int64_t{hit.usageMax} - hit.usageMin) continue;
+      emit(static_cast<uint32_t>(hit.usageMin + (v - hit.firstIndex)));
+    }
+  });
+  if (status != kHidStatusSuccess) return status;
   if (count) *count = on;
   return on > usages.size() ? kHidStatusBufferTooSmall : kHidStatusSuccess;
+}
+
+HidStatus GetUsages(const TopLevelCollection& collection, ReportType type, uint16_t usagePage,
+                    std::span<const uint8_t> report, std::span<uint16_t> usages, size_t* count) {
+  return GetUsagesInRange(collection, type, usagePage, 0, 0xFFFF, report, usages, count);
 }
 
 HidStatus GetUsageValue(const TopLevelCollection& collection, ReportType type, uint16_t usagePage,
@@ -630,26 +696,29 @@ HidStatus GetScaledUsageValue(const TopLevelCollection& collection, ReportType t
 uint32_t MaxUsageListLength(const TopLevelCollection& collection, ReportType type,
                             uint16_t usagePage) {
   if (static_cast<size_t>(type) >= kReportTypeCount) return 0;
-  const std::vector<ButtonCapability>& caps = collection.buttonCaps[static_cast<size_t>(type)];
   uint32_t total = 0;
-  for (size_t i = 0; i < caps.size();) {
-    const ButtonCapability& cap = caps[i];
-    if (!cap.isArray) {
-      if (PageMatches(usagePage, cap.usagePage)) total += cap.reportCount;
-      ++i;
-      continue;
+  // An array item yields at most one usage per field, however many caps share them.
+  ForEachButtonItem(collection.buttonCaps[static_cast<size_t>(type)], [&](std::span<const ButtonCapability> group) {
+    if (std::any_of(group.begin(), group.end(),
+                    [&](const ButtonCapability& cap) { return PageMatches(usagePage, cap.usagePage); })) {
+      total += group.front().reportCount;
     }
-    // An array item yields at most one usage per field, however many caps share them.
-    bool matches = false;
-    size_t end = i;
-    while (end < caps.size() && caps[end].isArray && caps[end].reportId == cap.reportId &&
-           caps[end].bitOffset == cap.bitOffset) {
-      matches = matches || PageMatches(usagePage, caps[end].usagePage);
-      ++end;
+  });
+  return total;
+}
+
+uint32_t MaxUsagesInRange(const TopLevelCollection& collection, ReportType type, uint16_t usagePage,
+                          uint8_t reportId, uint16_t usageMin, uint16_t usageMax) {
+  if (static_cast<size_t>(type) >= kReportTypeCount) return 0;
+  uint32_t total = 0;
+  ForEachButtonItem(collection.buttonCaps[static_cast<size_t>(type)], [&](std::span<const ButtonCapability> group) {
+    if (group.front().reportId != reportId) return;
+    if (std::any_of(group.begin(), group.end(), [&](const ButtonCapability& cap) {
+          return PageMatches(usagePage, cap.usagePage) && Overlaps(cap, usageMin, usageMax);
+        })) {
+      total += group.front().reportCount;
     }
-    if (matches) total += cap.reportCount;
-    i = end;
-  }
+  });
   return total;
 }
 

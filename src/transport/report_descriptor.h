@@ -93,15 +93,23 @@ struct ReportDescriptor {
   std::vector<TopLevelCollection> collections;  // in descriptor order
 };
 
-// Limits past which a descriptor is rejected as absurd.
+// Limits past which a descriptor is rejected as absurd. They also bound what
+// one device can make us allocate: the report fields (report count x size)
+// through the report length, and the items an opened interface builds (one
+// per capability or value usage, each button item with a usage list as long
+// as MaxUsagesInRange) through the counts per top-level collection.
 inline constexpr size_t kMaxCollectionDepth = 16;
 inline constexpr uint32_t kMaxReportSizeBits = 256;
 inline constexpr uint32_t kMaxReportCount = 12288;
 inline constexpr uint32_t kMaxReportBytes = 16384;
+inline constexpr size_t kMaxTopLevelCollections = 64;
+inline constexpr size_t kMaxCapabilities = 1024;      // per top-level collection, all report types
+inline constexpr uint32_t kMaxValueUsages = 4096;     // per top-level collection and report type
+inline constexpr uint64_t kMaxUsageListEntries = 65536;  // per top-level collection and report type
 
 // Parses a report descriptor. On any fault (truncated item, unbalanced or too
-// deeply nested collections, absurd sizes or counts, no top-level collection)
-// returns nothing and, when error is given, a one-line reason.
+// deeply nested collections, absurd sizes or counts, more than the limits
+// above) returns nothing and, when error is given, a one-line reason.
 std::optional<ReportDescriptor> ParseReportDescriptor(std::span<const uint8_t> bytes,
                                                       std::string* error = nullptr);
 
@@ -119,6 +127,11 @@ std::optional<ReportDescriptor> ParseReportDescriptor(std::span<const uint8_t> b
 HidStatus GetUsages(const TopLevelCollection& collection, ReportType type, uint16_t usagePage,
                     std::span<const uint8_t> report, std::span<uint16_t> usages, size_t* count);
 
+// The same, keeping only the usages from usageMin to usageMax.
+HidStatus GetUsagesInRange(const TopLevelCollection& collection, ReportType type, uint16_t usagePage,
+                           uint16_t usageMin, uint16_t usageMax, std::span<const uint8_t> report,
+                           std::span<uint16_t> usages, size_t* count);
+
 // The raw (unsigned, not sign-extended) value of one usage; for a value array
 // the first field.
 HidStatus GetUsageValue(const TopLevelCollection& collection, ReportType type, uint16_t usagePage,
@@ -134,5 +147,11 @@ HidStatus GetScaledUsageValue(const TopLevelCollection& collection, ReportType t
 // one report of the type.
 uint32_t MaxUsageListLength(const TopLevelCollection& collection, ReportType type,
                             uint16_t usagePage);
+
+// How many usages GetUsagesInRange can return at most for one report of the
+// type with the given ID: the fields of that ID whose usages reach into the
+// range.
+uint32_t MaxUsagesInRange(const TopLevelCollection& collection, ReportType type, uint16_t usagePage,
+                          uint8_t reportId, uint16_t usageMin, uint16_t usageMax);
 
 }  // namespace halvorn::hid

@@ -648,6 +648,88 @@ TEST(Faults, UnplugInTheMiddleOfATransfer) {
   EXPECT_EQ(ReadDeviceInformation(host.channel, info), kResultWriteFailed);
 }
 
+// ---- Faults named in the --simulate list, through the real transport ---------------
+
+TEST(ListedFaults, FailingChunk) {
+  Rig rig("keyboard:fail-chunk=2");
+  Host host(rig.bus, 1, Link::Cable);
+  std::vector<uint8_t> bytes(120);  // chunks of 56, 56 and 8
+  EXPECT_EQ(ReadSettingsMemory(host.channel, bytes.data(), bytes.size(), 0), kResultStatusFailed);
+  // Only the first chunked command fails; the next reads what the device holds.
+  ASSERT_EQ(ReadSettingsMemory(host.channel, bytes.data(), bytes.size(), 0), kResultSuccess);
+  const DeviceMemory memory = rig.FirmwareAt(1).Memory();
+  EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), memory.settings.begin()));
+}
+
+TEST(ListedFaults, FailingReport) {
+  Rig rig("pad:fail-report=2");
+  Host host(rig.bus, 1, Link::Cable);
+  EXPECT_EQ(BeginTransfer(host.channel), kResultSuccess);
+  EXPECT_EQ(ResumeLighting(host.channel), kResultStatusFailed);
+  EXPECT_EQ(EndTransfer(host.channel), kResultSuccess);
+}
+
+TEST(ListedFaults, StrayRepliesAreSkipped) {
+  Rig rig("keyboard:stray-replies=3");
+  Host host(rig.bus, 1, Link::Cable);
+  DebugCapture capture;
+  std::vector<uint8_t> bytes(116);  // three chunks, each answered by a stray first
+  ASSERT_EQ(ReadSettingsMemory(host.channel, bytes.data(), bytes.size(), 0x10), kResultSuccess);
+  const DeviceMemory memory = rig.FirmwareAt(1).Memory();
+  EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), memory.settings.begin() + 0x10));
+  const auto lines = capture.Lines();
+  const auto skipped = [](const std::string& line) { return line.starts_with("reply skipped"); };
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(), skipped), 3);
+}
+
+TEST(ListedFaults, CableAndReceiverFaultsMeetInOneFirmware) {
+  // Strays for the first two commands, then the third chunk fails, through
+  // the receiver in 24-byte chunks.
+  Rig rig("keyboard:fail-chunk=3,keyboard-receiver:stray-replies=2");
+  Host host(rig.bus, 2, Link::Receiver);
+  std::vector<uint8_t> bytes(100);
+  EXPECT_EQ(ReadSettingsMemory(host.channel, bytes.data(), bytes.size(), 0), kResultStatusFailed);
+  const DeviceMemory memory = rig.FirmwareAt(2).Memory();
+  EXPECT_TRUE(std::equal(bytes.begin(), bytes.begin() + 48, memory.settings.begin()));
+}
+
+TEST(ListedFaults, SlowAndDroppedRepliesMeanNoReply) {
+  for (const char* list : {"keyboard:slow-reply=1500", "keyboard:drop-replies=1"}) {
+    SCOPED_TRACE(list);
+    Rig rig(list);
+    Host host(rig.bus, 1, Link::Cable);
+    uint8_t status[6] = {};
+    EXPECT_EQ(ReadStatusBytes(host.channel, status, sizeof status, 0), kResultNoReply);  // 1000 ms by cable
+  }
+  // Dropping ends; a late reply is not taken for the next request's answer.
+  Rig rig("keyboard:drop-replies=1");
+  Host host(rig.bus, 1, Link::Cable);
+  DeviceInformation info;
+  EXPECT_EQ(ReadDeviceInformation(host.channel, info), kResultNoReply);
+  ASSERT_EQ(ReadDeviceInformation(host.channel, info), kResultSuccess);
+  EXPECT_EQ(info.KeyPositions(), rig.FirmwareAt(1).Table().KeyPositions());
+}
+
+TEST(ListedFaults, ReceiverOutOfReach) {
+  Rig rig("keyboard,keyboard-receiver:out-of-reach");
+  Host receiver(rig.bus, 2, Link::Receiver);
+  EXPECT_FALSE(QueryReceiverLink(receiver.channel));
+  uint8_t status[6];
+  EXPECT_EQ(ReadStatusBytes(receiver.channel, status, sizeof status, 0), kResultOutOfReach);
+  Host cable(rig.bus, 1, Link::Cable);  // the cable reaches the keyboard all the same
+  EXPECT_EQ(ReadStatusBytes(cable.channel, status, sizeof status, 0), kResultSuccess);
+}
+
+TEST(ListedFaults, UnplugAfterReports) {
+  Rig rig("keyboard:unplug-after=2");
+  Host host(rig.bus, 1, Link::Cable);
+  std::vector<uint8_t> bytes(120);
+  // The second chunk is taken, and its reply goes with the device.
+  EXPECT_EQ(ReadSettingsMemory(host.channel, bytes.data(), bytes.size(), 0), kResultNoReply);
+  EXPECT_FALSE(rig.bus->IsPlugged(1));
+  EXPECT_EQ(ReadSettingsMemory(host.channel, bytes.data(), bytes.size(), 0), kResultWriteFailed);
+}
+
 // ---- State across restarts --------------------------------------------------------
 
 TEST(SimState, MemorySurvivesARestart) {

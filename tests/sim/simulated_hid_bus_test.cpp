@@ -147,5 +147,65 @@ TEST(Simulation, ListChoosesTheActiveBackend) {
   EXPECT_EQ(SimulationListFromArguments(3, const_cast<char**>(argv)), "keyboard,mouse");
 }
 
+TEST(Simulation, FaultsInTheList) {
+  const char* good[] = {
+      "keyboard:fail-chunk=2",
+      "keyboard:fail-chunk=2:stray-replies=1,mouse-receiver:out-of-reach",
+      "loopback:slow-reply=60000:drop-replies=1:unplug-after=3",
+      "keyboard,keyboard-receiver:out-of-reach:fail-report=65535",
+      "keyboard:fail-chunk=3,keyboard-receiver:stray-replies=2",  // one firmware: both apply
+      "pad:fail-report=1,,headset:unplug-after=1",
+  };
+  for (const char* list : good) {
+    SCOPED_TRACE(list);
+    std::string error;
+    EXPECT_NE(InstallSimulation(list, &error), nullptr) << error;
+  }
+  struct Bad {
+    const char* list;
+    const char* error;
+  };
+  const Bad bad[] = {
+      {"keyboard:fail-chunks=2", "unknown fault \"fail-chunks\" of simulated device \"keyboard\" (known: "
+                                 "fail-chunk=N, fail-report=N, stray-replies=N, slow-reply=N, drop-replies=N, "
+                                 "unplug-after=N, out-of-reach)"},
+      {"keyboard:", "unknown fault \"\" of simulated device \"keyboard\""},
+      {"keyboard:fail-chunk", "fault fail-chunk of simulated device \"keyboard\" needs a number from 1 to 65535, "
+                              "not \"\""},
+      {"keyboard:fail-chunk=0", "needs a number from 1 to 65535, not \"0\""},
+      {"keyboard:fail-chunk=x2", "not \"x2\""},
+      {"keyboard:fail-chunk=2x", "not \"2x\""},
+      {"keyboard:fail-chunk=-1", "not \"-1\""},
+      {"keyboard:fail-chunk=65536", "not \"65536\""},
+      {"keyboard:fail-chunk=99999999999", "not \"99999999999\""},
+      {"mouse:slow-reply=60001", "fault slow-reply of simulated device \"mouse\" needs a number from 1 to 60000"},
+      {"keyboard-receiver:out-of-reach=1", "fault out-of-reach of simulated device \"keyboard-receiver\" takes no "
+                                           "number"},
+      {"keyboard:out-of-reach", "fault out-of-reach of simulated device \"keyboard\": only a receiver"},
+      {"loopback:stray-replies=1", "fault stray-replies of simulated device \"loopback\": only the keyboard, mouse, "
+                                   "pad and headset have it"},
+      {"keybaord:fail-chunk=1", "unknown simulated device \"keybaord\""},
+      {"keyboard,mouse:bogus", "unknown fault \"bogus\" of simulated device \"mouse\""},
+  };
+  for (const Bad& b : bad) {
+    SCOPED_TRACE(b.list);
+    std::string error;
+    EXPECT_EQ(InstallSimulation(b.list, &error), nullptr);
+    EXPECT_NE(error.find(b.error), std::string::npos) << error;
+  }
+  hid::SetActiveHidBackend(nullptr);
+
+  // The programs refuse a bad list from either place before they start.
+  const char* argv[] = {"halvornctl", "--simulate=keyboard:fail-chunk=zero", "list"};
+  SimulationSetup setup = SetUpSimulation(3, const_cast<char**>(argv));
+  EXPECT_FALSE(setup.ok);
+  EXPECT_NE(setup.error.find("fail-chunk"), std::string::npos);
+  setenv("HALVORN_SIMULATE", "mouse-receiver:out-of-reach:bogus", 1);
+  setup = SetUpSimulation(1, const_cast<char**>(argv));
+  unsetenv("HALVORN_SIMULATE");
+  EXPECT_FALSE(setup.ok);
+  EXPECT_NE(setup.error.find("bogus"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace halvorn::sim

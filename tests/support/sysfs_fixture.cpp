@@ -24,7 +24,7 @@ std::string Hex(unsigned value, int digits) {
 
 int SysfsFixture::Add(const FixtureInterface& interface) {
   const int node = nextNode_++;
-  const fs::path root = dir_.Path();
+  const fs::path root = root_;
   // One USB device per node keeps the layout simple; bus numbers vary.
   const std::string port = "1-" + std::to_string(node + 1);
   const fs::path usbInterface = root / "sys/devices/pci0000:00/0000:00:14.0/usb1" / port /
@@ -66,7 +66,7 @@ void SysfsFixture::WriteFile(int node, const std::string& name, const std::strin
 }
 
 std::string SysfsFixture::NodePath(int node) const {
-  return (dir_.Path() / "dev" / ("hidraw" + std::to_string(node))).string();
+  return (root_ / "dev" / ("hidraw" + std::to_string(node))).string();
 }
 
 fs::path SysfsFixture::HidDeviceDir(int node) const { return hidDeviceDirs_.at(node); }

@@ -24,18 +24,24 @@ struct FixtureInterface {
 
 class SysfsFixture {
  public:
+  // rootName: a folder inside the temporary directory to build the tree in
+  // (its name may hold anything a path may); empty: the directory itself.
+  explicit SysfsFixture(const std::string& rootName = "")
+      : root_(rootName.empty() ? dir_.Path() : dir_.Path() / rootName) {}
+
   // Adds one hidraw node; returns its number N.
   int Add(const FixtureInterface& interface);
   // Removes one of the node's sysfs files, or replaces its contents.
   void RemoveFile(int node, const std::string& name);
   void WriteFile(int node, const std::string& name, const std::string& contents);
 
-  std::string Root() const { return dir_.Path().string(); }
+  std::string Root() const { return root_.string(); }
   std::string NodePath(int node) const;
   std::filesystem::path HidDeviceDir(int node) const;
 
  private:
   TempDir dir_;
+  std::filesystem::path root_;
   int nextNode_ = 0;
   std::vector<std::filesystem::path> hidDeviceDirs_;
 };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/debug_output.h"
+#include "transport/device_commands.h"
 #include "support/scripted_device.h"
 
 namespace halvorn {
@@ -79,15 +80,83 @@ TEST(CommandChannel, OutOfReachReplyEndsAReceiverExchangeButIsSkippedByCable) {
   }
 }
 
-TEST(CommandChannel, ForeignRepliesTwiceLeaveTheLastOneForTheCaller) {
+// A reply to another request: its code, length or address differs.
+CommandReport Stray(const CommandReport& request, size_t field, uint8_t value) {
+  CommandReport stray = ScriptedDevice::Answer(request);
+  stray[field] = value;
+  for (size_t i = kCommandPayloadOffset; i < stray.size(); ++i) stray[i] = 0xEE;
+  SealCommandReport(stray.data());
+  return stray;
+}
+
+TEST(CommandChannel, RepliesThatDoNotEchoTheRequestAreSkippedUntilTheAnswer) {
   ScriptedChannel s;
-  s.device->SetScript([](const CommandReport&) {
-    return std::vector<CommandReport>{Reply(0x33), Reply(0x34, kStatusFailed), Reply(0x35)};
+  s.device->SetScript([](const CommandReport& request) {
+    return std::vector<CommandReport>{Stray(request, kFieldCode, 0x33), Stray(request, kFieldLength, 9),
+                                      Stray(request, kFieldAddress, 0x41), Stray(request, kFieldAddress + 1, 1),
+                                      ScriptedDevice::Answer(request)};
   });
   CommandReport reply{};
-  EXPECT_EQ(Exchange(s.channel, {4, 0, 0, kCmdReadSettingsMemory}, reply), kResultSuccess);
-  EXPECT_EQ(reply[kFieldCode], 0x34);
-  EXPECT_EQ(CheckReply(kResultSuccess, reply.data()), kResultStatusFailed);
+  DebugCapture capture;
+  EXPECT_EQ(Exchange(s.channel, {4, 0, 0, kCmdReadSettingsMemory, 8, 0x40, 0}, reply), kResultSuccess);
+  EXPECT_EQ(reply[kFieldCode], kCmdReadSettingsMemory);
+  EXPECT_EQ(reply[kCommandPayloadOffset], 0x40);  // the answer's payload, not a stray's
+  // The log shows the answer; each skipped reply has a line of its own.
+  const auto lines = capture.Lines();
+  ASSERT_EQ(lines.size(), 10u);
+  EXPECT_EQ(lines[3], "reply skipped: code 33 length 8 address 0040");
+  EXPECT_EQ(lines[7], "返回");
+  EXPECT_EQ(lines[8].substr(9, 16), "05   08 40 00 00");
+}
+
+TEST(CommandChannel, OnlyRepliesToOtherRequestsMeanNoReply) {
+  const auto strays = [](const CommandReport& request) {
+    return std::vector<CommandReport>{Stray(request, kFieldCode, 0x33), Stray(request, kFieldCode, 0x34)};
+  };
+  const std::vector<uint8_t> request = {4, 0, 0, kCmdReadSettingsMemory, 8};
+  ScriptedChannel s;
+  s.device->SetScript(strays);
+  CommandReport reply{};
+  EXPECT_EQ(Exchange(s.channel, request, reply), kResultNoReply);
+  EXPECT_EQ(reply, CommandReport{});  // nothing of a stray reaches the caller
+  // A chunked read fails instead of handing on zeros as the device's memory.
+  uint8_t memory[8];
+  EXPECT_EQ(ReadSettingsMemory(s.channel, memory, sizeof memory, 0), kResultNoReply);
+
+  ScriptedChannel receiver(kTransportReceiver);
+  receiver.device->SetScript(strays);
+  uint32_t count = 99;
+  EXPECT_EQ(receiver.channel.QuietExchange(request.data(), request.size(), reply.data(), reply.size(), &count),
+            kResultNoReply);
+  EXPECT_EQ(count, 0u);
+}
+
+TEST(CommandChannel, LeftoverRepliesAreDroppedBeforeEachRequest) {
+  // Every answer comes twice, and the device's data changes with each request.
+  ScriptedChannel s;
+  int requests = 0;
+  s.device->SetScript([&requests](const CommandReport& request) {
+    CommandReport answer = ScriptedDevice::Answer(request);
+    answer[kCommandPayloadOffset] = static_cast<uint8_t>(++requests);
+    SealCommandReport(answer.data());
+    return std::vector<CommandReport>{answer, answer};
+  });
+  uint8_t status[6];
+  ASSERT_EQ(ReadStatusBytes(s.channel, status, sizeof status, 0), kResultSuccess);
+  EXPECT_EQ(status[0], 1);
+  DebugCapture capture;
+  ASSERT_EQ(ReadStatusBytes(s.channel, status, sizeof status, 0), kResultSuccess);
+  EXPECT_EQ(status[0], 2);  // not the first request's second copy
+  EXPECT_TRUE(capture.Contains("1 stale report(s) dropped before the request"));
+
+  // A chunked read lines each chunk up with its own answer.
+  std::vector<uint8_t> memory(200);
+  ASSERT_EQ(ReadSettingsMemory(s.channel, memory.data(), memory.size(), 0), kResultSuccess);
+  for (size_t chunk = 0; chunk < 4; ++chunk) {
+    SCOPED_TRACE(chunk);
+    EXPECT_EQ(memory[chunk * 56], 3 + chunk);
+    EXPECT_EQ(memory[chunk * 56 + 1], static_cast<uint8_t>(chunk * 56 + 1));
+  }
 }
 
 TEST(CommandChannel, ClosedChannelWritesNothing) {

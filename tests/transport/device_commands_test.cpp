@@ -113,9 +113,15 @@ TEST(DeviceCommands, RefusalsBeforeAnythingIsSent) {
   EXPECT_EQ(WriteKeyTable(s.channel, table.data(), 1), kResultBadBank);
   EXPECT_EQ(WriteFunctionLayerKeyTable(s.channel, table.data(), 2), kResultBadBank);
   // An address range past 0xFFFF would wrap onto other data.
-  EXPECT_EQ(WriteSettingsMemory(s.channel, table.data(), 100, 0xFFD0), kResultNoReply);
-  EXPECT_EQ(WriteColourPage(s.channel, table.data(), 100, 200), kResultNoReply);
+  uint8_t out[64];
+  EXPECT_EQ(ReadSettingsMemory(s.channel, out, 64, 0xFFF0), kResultAddressPastEnd);
+  EXPECT_EQ(WriteSettingsMemory(s.channel, table.data(), 100, 0xFFD0), kResultAddressPastEnd);
+  EXPECT_EQ(WriteColourPage(s.channel, table.data(), 100, 200), kResultAddressPastEnd);
+  EXPECT_EQ(ReadColourPage(s.channel, out, 1, 0x800000), kResultAddressPastEnd);  // not page 0: 2^32 wraps
   EXPECT_TRUE(s.device->Requests().empty());
+  EXPECT_STREQ(CommandResultName(kResultAddressPastEnd), "address past the end of the device's memory");
+  // The last byte of the address space is still reachable.
+  EXPECT_EQ(ReadSettingsMemory(s.channel, out, 16, 0xFFF0), kResultSuccess);
 }
 
 TEST(DeviceCommands, SingleReportCommands) {

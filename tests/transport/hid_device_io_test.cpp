@@ -9,6 +9,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/debug_output.h"
 #include "sim/report_descriptors.h"
 #include "support/sysfs_fixture.h"
 #include "transport/hid_device.h"
@@ -253,6 +254,93 @@ TEST(HidDeviceValues, ARangeOfThreeUsagesGivesThreeValueItems) {
   }
   // Too short to hold the values: the unpacking fails instead of reading past the end.
   EXPECT_FALSE(device.UnpackInputReport(report, 2));
+}
+
+TEST(HidDeviceButtons, EachButtonItemListsAsManyUsagesAsItsRangeCanHold) {
+  // Usages 1 to 8 on 64 one-bit fields: 1 to 7 take a field each, 8 the other 57.
+  std::vector<uint8_t> descriptor = {0x06, 0x00, 0xFF, 0x09, 0x01, 0xA1, 0x01};
+  for (uint8_t usage = 1; usage <= 8; ++usage) descriptor.insert(descriptor.end(), {0x09, usage});
+  descriptor.insert(descriptor.end(), {0x15, 0x00, 0x25, 0x01, 0x75, 0x01, 0x95, 0x40, 0x81, 0x02, 0xC0});
+  test::SysfsFixture fixture;
+  fixture.Add({0x1234, 0x5678, 0, descriptor});
+  SocketNodes nodes;
+  HidDevice device(std::make_shared<HidrawBackend>(fixture.Root(), nodes.Opener()));
+  ASSERT_TRUE(device.Open(fixture.NodePath(0) + "#vid_1234&pid_5678&mi_00", true, false, true, false));
+  const auto& items = device.InputItems();
+  ASSERT_EQ(items.size(), 8u);
+  for (size_t i = 0; i < 7; ++i) {
+    EXPECT_EQ(items[i].maxUsageLength, 1u) << i;
+    EXPECT_EQ(items[i].usages.size(), 1u) << i;
+  }
+  EXPECT_EQ(items[7].maxUsageLength, 57u);
+
+  // Fields 0, 3, 10 and 20 on.
+  const uint8_t report[8] = {0b0000'1001, 0b0000'0100, 0b0001'0000};
+  ASSERT_TRUE(device.UnpackInputReport(report, sizeof report));
+  EXPECT_EQ(items[0].usages[0], 1);
+  EXPECT_EQ(items[1].usages[0], 0);
+  EXPECT_EQ(items[3].usages[0], 4);
+  EXPECT_EQ(std::vector<uint16_t>(items[7].usages.begin(), items[7].usages.begin() + 3),
+            (std::vector<uint16_t>{8, 8, 0}));
+}
+
+// Hands out one collection as it is, as a backend with a parser of its own might.
+class OneCollectionBackend : public HidBackend {
+ public:
+  explicit OneCollectionBackend(TopLevelCollection collection)
+      : collection_(std::make_shared<const TopLevelCollection>(std::move(collection))) {}
+  bool Enumerate(std::vector<HidInterfaceInfo>& interfaces) override {
+    interfaces.clear();
+    return true;
+  }
+  std::unique_ptr<HidConnection> Open(std::string_view path, const OpenOptions&, HidInterfaceInfo& info) override {
+    int fds[2];
+    if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, fds) != 0) return nullptr;
+    close(fds[1]);
+    info.path = std::string(path);
+    info.collection = collection_;
+    return std::make_unique<FdHidConnection>(fds[0]);
+  }
+
+ private:
+  std::shared_ptr<const TopLevelCollection> collection_;
+};
+
+TEST(HidDeviceButtons, OpenRefusesACollectionPastTheItemLimits) {
+  const ButtonCapability wide{.reportId = 1, .isRange = true, .usageMin = 1, .usageMax = 8192,
+                              .reportSize = 1, .reportCount = 8192};
+  const ValueCapability values{.isRange = true, .usageMin = 1, .usageMax = kMaxValueUsages,
+                               .reportSize = 8, .reportCount = kMaxValueUsages};
+  struct Case {
+    const char* name;
+    size_t buttons;
+    ButtonCapability button;
+    size_t valueCaps;
+  };
+  const Case cases[] = {
+      {"capabilities", kMaxCapabilities + 1, ButtonCapability{.reportSize = 1, .reportCount = 1}, 0},
+      {"usage lists", 3, wide, 0},  // n items of n x 8192 usages each: 2 fit, 3 do not
+      {"value usages", 0, {}, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TopLevelCollection collection;
+    collection.buttonCaps[0].assign(c.buttons, c.button);
+    collection.valueCaps[0].assign(c.valueCaps, values);
+    HidDevice device(std::make_shared<OneCollectionBackend>(collection));
+    DebugCapture capture;
+    EXPECT_FALSE(device.Open("fake#vid_0001&pid_0002&mi_00", true, false, true, false));
+    EXPECT_FALSE(device.IsOpen());
+    EXPECT_TRUE(device.InputItems().empty());
+    EXPECT_TRUE(capture.Contains("fake#vid_0001&pid_0002&mi_00: more input items than an interface may have"));
+  }
+  // Within the limits the same backend opens.
+  TopLevelCollection fine;
+  fine.buttonCaps[0].assign(2, wide);
+  fine.valueCaps[0].assign(1, values);
+  HidDevice device(std::make_shared<OneCollectionBackend>(fine));
+  EXPECT_TRUE(device.Open("fake#vid_0001&pid_0002&mi_00", true, false, true, false));
+  EXPECT_EQ(device.InputItems().size(), 2 + kMaxValueUsages);
 }
 
 }  // namespace

@@ -21,6 +21,10 @@ TEST(HidPath, ParsesEachNumberOrGivesZero) {
       {"#pid_5000&mi_0a&col1", 0, 0x5000, 0x0A, 1},
       {"#vid_320f&col04&mi_01", 0x320F, 0, 1, 4},                      // order does not matter
       {"#mi_01", 0, 0, 0, 0},                                           // "&mi_" needs its '&'
+      // Only the part after the node counts, whatever the folders above it are called.
+      {"/tmp/x&col02pid_1234/dev/hidraw3#vid_320f&pid_5000&mi_01", 0x320F, 0x5000, 1, 0},
+      {"/tmp/a#vid_1&pid_2&mi_3&col4/dev/hidraw3#vid_320f&pid_5000&mi_01&col04", 0x320F, 0x5000, 1, 4},
+      {"/tmp/a#vid_1&pid_2&mi_3&col4/dev/hidraw3", 0, 0, 0, 0},
   };
   for (const PathCase& c : cases) {
     SCOPED_TRACE(c.path);
@@ -37,6 +41,8 @@ TEST(HidPath, FormattedPathsParseBack) {
   EXPECT_EQ(FormatInterfacePath("/dev/hidraw2", 0x0C76, 0x1630, 3, 0),
             "/dev/hidraw2#vid_0c76&pid_1630&mi_03");
   EXPECT_EQ(DeviceNodeOfPath(multi), "/dev/hidraw1");
+  EXPECT_EQ(DeviceNodeOfPath("/tmp/a#b/dev/hidraw1#vid_320f&pid_50ec&mi_01"), "/tmp/a#b/dev/hidraw1");
+  EXPECT_EQ(DeviceNodeOfPath("/tmp/a#b/dev/hidraw1"), "/tmp/a#b/dev/hidraw1");
   EXPECT_EQ(ParseProductId(multi), 0x50EC);
 }
 

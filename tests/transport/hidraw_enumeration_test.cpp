@@ -6,6 +6,7 @@
 #include "sim/report_descriptors.h"
 #include "support/sysfs_fixture.h"
 #include "transport/hid_device.h"
+#include "transport/hid_path.h"
 #include "transport/hidraw_backend.h"
 #include "transport/supported_interfaces.h"
 
@@ -86,6 +87,59 @@ TEST(HidrawEnumeration, BrokenEntriesAreSkippedAndTheRestListed) {
   capture.Clear();
   ASSERT_TRUE(lister.Enumerate());
   EXPECT_FALSE(capture.Contains("rejected"));
+}
+
+TEST(HidrawEnumeration, FoldersAboveTheNodeMayLookLikeAPathSuffix) {
+  // A root whose name holds every key a path suffix has, and a '#'.
+  SysfsFixture fixture("x&col02&mi_05 pid_1234#vid_0bad&pid_0bad&mi_07&col03");
+  test::AddStandardDevices(fixture);
+  HidDevice lister(std::make_shared<HidrawBackend>(fixture.Root()));
+  ASSERT_TRUE(lister.Enumerate());
+  ASSERT_EQ(lister.EnumeratedInterfaces().size(), 7u);
+  size_t opened = 0;
+  for (const HidInterfaceInfo& info : lister.EnumeratedInterfaces()) {
+    SCOPED_TRACE(info.path);
+    EXPECT_EQ(DeviceNodeOfPath(info.path).substr(0, fixture.Root().size()), fixture.Root());
+    EXPECT_EQ(ParseVendorId(info.path), info.vendorId);
+    EXPECT_EQ(ParseProductId(info.path), info.productId);
+    EXPECT_EQ(ParseInterfaceNumber(info.path), info.interfaceNumber);
+    EXPECT_EQ(ParseCollectionNumber(info.path), info.collectionNumber);
+    // Opening needs no access to the node beyond the fixture's empty file.
+    HidDevice device(std::make_shared<HidrawBackend>(fixture.Root()));
+    ASSERT_TRUE(device.Open(info.path, true, false, true, false));
+    EXPECT_EQ(device.CollectionNumber(), info.collectionNumber);
+    EXPECT_EQ(device.Capabilities().usagePage, info.usagePage);
+    EXPECT_EQ(device.Capabilities().usage, info.usage);
+    ++opened;
+  }
+  EXPECT_EQ(opened, 7u);
+}
+
+TEST(HidrawEnumeration, AHostileDescriptorIsRefusedAndTheRestListed) {
+  // 4 KB on the keyboard's identity: 255 report IDs, each with three items of
+  // 12288 one-bit fields that all report usage 1. Every button item would
+  // have to list millions of usages.
+  std::vector<uint8_t> hostile = {0x06, 0x00, 0xFF, 0x09, 0x01, 0xA1, 0x01,
+                                  0x15, 0x00, 0x25, 0x01, 0x75, 0x01, 0x96, 0x00, 0x30};
+  for (int id = 1; id <= 255; ++id) {
+    hostile.insert(hostile.end(), {0x85, static_cast<uint8_t>(id)});
+    for (int item = 0; item < 3; ++item) hostile.insert(hostile.end(), {0x09, 0x01, 0x81, 0x02});
+  }
+  hostile.push_back(0xC0);
+  ASSERT_LE(hostile.size(), 4096u);
+  SysfsFixture fixture;
+  test::AddStandardDevices(fixture);
+  const int node = fixture.Add({0x320F, 0x5000, 1, hostile});
+  auto backend = std::make_shared<HidrawBackend>(fixture.Root());
+
+  DebugCapture capture;
+  HidDevice lister(backend);
+  ASSERT_TRUE(lister.Enumerate());
+  EXPECT_EQ(lister.EnumeratedInterfaces().size(), 7u);  // the standard devices alone
+  EXPECT_TRUE(capture.Contains("hidraw" + std::to_string(node) + ": report descriptor rejected: usage lists"));
+  HidDevice device(backend);
+  EXPECT_FALSE(device.Open(fixture.NodePath(node) + "#vid_320f&pid_5000&mi_01", true, true, true, false));
+  EXPECT_TRUE(device.Open(lister.EnumeratedInterfaces()[4].path, true, false, true, false));
 }
 
 TEST(HidrawEnumeration, MissingTreeMeansNoInterfaces) {

@@ -10,6 +10,11 @@ namespace halvorn::hid {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
+
+Bytes operator+(Bytes a, const Bytes& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
@@ -180,11 +185,24 @@ TEST(ReportDescriptorTest, ReadsKeyboardUsagesInReportOrder) {
   EXPECT_EQ(MaxUsageListLength(kb, ReportType::Input, 0x07), 14u);
   EXPECT_EQ(MaxUsageListLength(kb, ReportType::Input, 0x08), 0u);
 
+  // One range: the modifier bits and whatever key slots hold a modifier too.
+  std::vector<uint16_t> modifiers(14);
+  size_t count = 0;
+  const Bytes both = {0x01, 0x02, 0x00, 0xE0, 0x04, 0x00, 0x00, 0x00, 0x00};
+  EXPECT_EQ(GetUsagesInRange(kb, ReportType::Input, 0x07, 0xE0, 0xE7, both, modifiers, &count),
+            kHidStatusSuccess);
+  EXPECT_EQ(count, 2u);
+  EXPECT_THAT(std::span(modifiers).first(2), ElementsAre(0xE1, 0xE0));
+  // Every field that can hold a usage of the range counts, those of other IDs not.
+  EXPECT_EQ(MaxUsagesInRange(kb, ReportType::Input, 0x07, 1, 0xE0, 0xE7), 8u + 6u);
+  EXPECT_EQ(MaxUsagesInRange(kb, ReportType::Input, 0x07, 1, 0xE8, 0xFF), 6u);
+  EXPECT_EQ(MaxUsagesInRange(kb, ReportType::Input, 0x07, 2, 0x00, 0xFF), 0u);
+  EXPECT_EQ(MaxUsagesInRange(kb, ReportType::Input, 0x08, 1, 0x00, 0xFF), 0u);
+
   EXPECT_THAT(ReadUsages(kb, ReportType::Output, 0x08, {0x01, 0x05}).usages, ElementsAre(1, 3));
 
   // Too small a buffer: the ones that fit are written and the full count given.
   std::vector<uint16_t> small(3);
-  size_t count = 0;
   EXPECT_EQ(GetUsages(kb, ReportType::Input, 0x07, report, small, &count),
             kHidStatusBufferTooSmall);
   EXPECT_EQ(count, 4u);
@@ -553,6 +571,74 @@ TEST(ReportDescriptorTest, AcceptsLimits) {
   EXPECT_EQ(c.buttonCaps[kIn][0].usageMax, 0xFFFF);
   EXPECT_EQ(MaxUsageListLength(c, ReportType::Input, 0x0C), 1u);
   EXPECT_THAT(ReadUsages(c, ReportType::Input, 0x0C, {0xFF, 0xFF}).usages, ElementsAre(0xFFFF));
+}
+
+// One top-level collection holding the given items between its header and end.
+Bytes Collection(const Bytes& items) {
+  Bytes b = {0x06, 0x00, 0xFF, 0x09, 0x01, 0xA1, 0x01};
+  b.insert(b.end(), items.begin(), items.end());
+  b.push_back(0xC0);
+  return b;
+}
+
+Bytes Repeated(const Bytes& item, size_t times) {
+  Bytes b;
+  for (size_t i = 0; i < times; ++i) b.insert(b.end(), item.begin(), item.end());
+  return b;
+}
+
+// An array item (input, or output with 0x91) with n single usages: n capabilities.
+Bytes ArrayOfUsages(size_t n, uint8_t mainItem = 0x81) {
+  Bytes b = {0x75, 0x08, 0x95, 0x01, 0x15, 0x00, 0x26, 0xFF, 0x00};
+  for (size_t i = 0; i < n; ++i) b.insert(b.end(), {0x0A, uint8_t(i + 1), uint8_t((i + 1) >> 8)});
+  b.insert(b.end(), {mainItem, 0x00});
+  return b;
+}
+
+// A range of n 8-bit value usages on n fields.
+Bytes Values(uint16_t n) {
+  return {0x75, 0x08, 0x96, uint8_t(n), uint8_t(n >> 8), 0x19, 0x01, 0x2A, uint8_t(n), uint8_t(n >> 8), 0x81, 0x02};
+}
+
+// n one-bit items of 8192 fields each whose usages all reach into 1..8192:
+// every item's list holds the fields of all of them.
+Bytes OverlappingButtons(size_t n) {
+  Bytes b = {0x85, 0x01, 0x75, 0x01, 0x96, 0x00, 0x20, 0x25, 0x01};
+  return Collection(b + Repeated({0x19, 0x01, 0x2A, 0xFF, 0xFF, 0x81, 0x02}, n));
+}
+
+TEST(ReportDescriptorTest, BoundsWhatACollectionMayHold) {
+  struct Case {
+    const char* name;
+    Bytes accepted, rejected;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"top-level collections", Repeated({0xA1, 0x01, 0xC0}, kMaxTopLevelCollections),
+       Repeated({0xA1, 0x01, 0xC0}, kMaxTopLevelCollections + 1), "top-level collections"},
+      {"capabilities", Collection(ArrayOfUsages(kMaxCapabilities)), Collection(ArrayOfUsages(kMaxCapabilities + 1)),
+       "capabilities"},
+      {"capabilities over report types",
+       Collection(ArrayOfUsages(kMaxCapabilities / 2) + ArrayOfUsages(kMaxCapabilities / 2, 0x91)),
+       Collection(ArrayOfUsages(kMaxCapabilities / 2) + ArrayOfUsages(kMaxCapabilities / 2 + 1, 0x91)),
+       "capabilities"},
+      {"value usages", Collection(Values(kMaxValueUsages)), Collection(Values(kMaxValueUsages / 2) +
+                                                                       Values(kMaxValueUsages / 2 + 1)),
+       "value usages"},
+      {"usage lists", OverlappingButtons(2), OverlappingButtons(3), "usage lists"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_TRUE(ParseReportDescriptor(c.accepted).has_value());
+    std::string error;
+    EXPECT_FALSE(ParseReportDescriptor(c.rejected, &error).has_value());
+    EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+  }
+  const ReportDescriptor two = ParseOk(OverlappingButtons(2));
+  const ButtonCapability& cap = two.collections[0].buttonCaps[kIn][0];
+  EXPECT_EQ(cap.usageMax, 8192);
+  EXPECT_EQ(MaxUsagesInRange(two.collections[0], ReportType::Input, 0xFF00, 1, cap.usageMin, cap.usageMax),
+            2u * 8192u);
 }
 
 TEST(ReportDescriptorTest, RejectsMalformedDescriptors) {
