@@ -223,6 +223,16 @@ TEST_F(HidDeviceIo, UnpackFillsTheItemsOfTheReportsId) {
             (std::vector<uint16_t>{0xE1, 0x04, 0x05, 0}));
 }
 
+// One interface of the descriptor in a fixture sysfs tree, opened for
+// reading through the hidraw backend.
+struct OneInterface {
+  explicit OneInterface(const std::vector<uint8_t>& descriptor) { fixture.Add({0x1234, 0x5678, 0, descriptor}); }
+  bool Open() { return device.Open(fixture.NodePath(0) + "#vid_1234&pid_5678&mi_00", true, false, true, false); }
+  test::SysfsFixture fixture;
+  SocketNodes nodes;
+  HidDevice device{std::make_shared<HidrawBackend>(fixture.Root(), nodes.Opener())};
+};
+
 TEST(HidDeviceValues, ARangeOfThreeUsagesGivesThreeValueItems) {
   // X, Y and Z as one usage range, 8-bit signed, no report IDs.
   const std::vector<uint8_t> descriptor = {
@@ -231,11 +241,9 @@ TEST(HidDeviceValues, ARangeOfThreeUsagesGivesThreeValueItems) {
       0x15, 0x81, 0x25, 0x7F,              // logical -127 .. 127
       0x75, 0x08, 0x95, 0x03, 0x81, 0x02,  // 3 x 8 bits, input data variable
       0xC0};
-  test::SysfsFixture fixture;
-  fixture.Add({0x1234, 0x5678, 0, descriptor});
-  SocketNodes nodes;
-  HidDevice device(std::make_shared<HidrawBackend>(fixture.Root(), nodes.Opener()));
-  ASSERT_TRUE(device.Open(fixture.NodePath(0) + "#vid_1234&pid_5678&mi_00", true, false, true, false));
+  OneInterface one(descriptor);
+  HidDevice& device = one.device;
+  ASSERT_TRUE(one.Open());
   const auto& items = device.InputItems();
   ASSERT_EQ(items.size(), 3u);
   const uint8_t report[] = {0x05, 0xFB, 0x00};
@@ -261,11 +269,9 @@ TEST(HidDeviceButtons, EachButtonItemListsAsManyUsagesAsItsRangeCanHold) {
   std::vector<uint8_t> descriptor = {0x06, 0x00, 0xFF, 0x09, 0x01, 0xA1, 0x01};
   for (uint8_t usage = 1; usage <= 8; ++usage) descriptor.insert(descriptor.end(), {0x09, usage});
   descriptor.insert(descriptor.end(), {0x15, 0x00, 0x25, 0x01, 0x75, 0x01, 0x95, 0x40, 0x81, 0x02, 0xC0});
-  test::SysfsFixture fixture;
-  fixture.Add({0x1234, 0x5678, 0, descriptor});
-  SocketNodes nodes;
-  HidDevice device(std::make_shared<HidrawBackend>(fixture.Root(), nodes.Opener()));
-  ASSERT_TRUE(device.Open(fixture.NodePath(0) + "#vid_1234&pid_5678&mi_00", true, false, true, false));
+  OneInterface one(descriptor);
+  HidDevice& device = one.device;
+  ASSERT_TRUE(one.Open());
   const auto& items = device.InputItems();
   ASSERT_EQ(items.size(), 8u);
   for (size_t i = 0; i < 7; ++i) {
