@@ -397,6 +397,7 @@ dui::LParam CMainWnd::MessageHandler(dui::MessageId message, dui::WParam wParam,
       systemAwake_ = true;
       RunDeferredDeviceChanges();
       SwitchLightingControl(lightingControl_);
+      ReadDevicesAfterWakeUp();
     } else if (wParam == kPowerSuspend) {
       systemAwake_ = false;
       SwitchLightingControl(false);
@@ -434,6 +435,16 @@ dui::LParam CMainWnd::MessageHandler(dui::MessageId message, dui::WParam wParam,
     }
   }
   return 0;
+}
+
+void CMainWnd::ReadDevicesAfterWakeUp() {
+  // While the computer slept a device may have been switched by its own
+  // keys, or lost power, and what it told meanwhile was not heard: each
+  // device there is read again, as a synchronisation request has it read.
+  for (devices::CDeviceOptionUI* entry : entries_) {
+    CQuenloUSBDevice* device = entry->Device();
+    if (device && device->Channel().IsOpen()) entry->StartTimer(devices::kRereadTimer, devices::kRereadDelayMs);
+  }
 }
 
 void CMainWnd::RunDeferredDeviceChanges() {

@@ -162,6 +162,8 @@ class CMainWnd : public dui::WindowImplBase, public dui::IDialogBuilderCallback 
   bool HandleDeviceMessage(dui::MessageId message, dui::WParam wParam, dui::LParam lParam);
   // Arrivals and removals told while the system slept, in their order.
   void RunDeferredDeviceChanges();
+  // Every device that is there reads its state again.
+  void ReadDevicesAfterWakeUp();
 
   // --- the registry (device_registry.cpp)
   void InitRegistry();

@@ -142,5 +142,47 @@ TEST_F(KeyboardRoutes, AKeyboardThatCannotBeReadSaysWhyAndIsTriedAgain) {
   EXPECT_FALSE(keyboard_->CurrentKeyList().empty());
 }
 
+TEST_F(KeyboardRoutes, AfterWakeUpAndAfterAReplugTheKeyboardIsReadAgainAndItsStreamGoesOn) {
+  ASSERT_NO_FATAL_FAILURE(StartKeyboard());
+  sim::Firmware& firmware = Firmware();
+  const sim::DeviceId keyboardId = Plugged(0);
+  // The screen-colour effect, as the page sets it: the program draws it and
+  // streams it. On-board profiles 1 and 2 hold it too.
+  profiles::LightInfoRecord light = keyboard_->GetLightRecord();
+  light.selectItem = 30;
+  keyboard_->SetLightRecord(light);
+  keyboard_->LoadLightSettings();
+  ASSERT_EQ(keyboard_->SettingsDownload(0), kResultSuccess);
+  for (int profile : {1, 2}) {
+    ASSERT_EQ(WriteSettingsMemory(keyboard_->Channel(), &devices::kHostDrawnEffectCode, 1, profile * 33 + 1),
+              kResultSuccess);
+  }
+  auto frames = [&] { return firmware.Counters().frames; };
+  ASSERT_TRUE(RunUntil([&] { return frames() > 3; }));
+
+  window_->SendMessage(kWmPowerBroadcast, kPowerSuspend, 0);
+  RunFor(100ms);
+  const uint32_t asleep = frames();
+  // Meanwhile the keyboard's own keys switch its profile; nobody hears it.
+  ASSERT_TRUE(firmware.SwitchOnboardProfile(2));
+  RunFor(200ms);
+  EXPECT_EQ(frames(), asleep);
+  EXPECT_EQ(keyboard_->OnboardProfile(), 0);
+  window_->SendMessage(kWmPowerBroadcast, kPowerResume, 0);
+  ASSERT_TRUE(RunUntil([&] { return keyboard_->OnboardProfile() == 2; }));
+  ASSERT_TRUE(RunUntil([&] { return frames() > asleep + 3 && firmware.Counters().hostLighting; }));
+
+  // Pulled out, switched by its own keys, plugged in again.
+  auto device = bus_->Device(keyboardId);
+  bus_->Unplug(keyboardId);
+  ASSERT_TRUE(RunUntil([&] { return !Shown(kKeyboardEntry); }));
+  ASSERT_TRUE(firmware.SwitchOnboardProfile(1));
+  const uint32_t unplugged = frames();
+  bus_->Plug(device);
+  ASSERT_TRUE(RunUntil([&] { return Shown(kKeyboardEntry) && keyboard_->OnboardProfile() == 1; }));
+  ASSERT_TRUE(RunUntil([&] { return frames() > unplugged + 3; }));
+  EXPECT_EQ(keyboard_->GetLightRecord().selectItem, 30);
+}
+
 }  // namespace
 }  // namespace halvorn::app::test
