@@ -1,0 +1,25 @@
+#include "cli/json_output.h"
+
+#include <memory>
+
+namespace halvorn::cli {
+
+void PrintJson(const Json::Value& value, std::ostream& out) {
+  Json::StreamWriterBuilder builder;
+  builder["indentation"] = "";
+  builder["emitUTF8"] = true;  // effect names and paths as the user reads them
+  const std::unique_ptr<Json::StreamWriter> writer(builder.newStreamWriter());
+  if (!value.isArray()) {
+    writer->write(value, &out);
+    out << "\n";
+    return;
+  }
+  out << "[";
+  for (Json::ArrayIndex i = 0; i < value.size(); ++i) {
+    out << (i ? ",\n" : "\n");
+    writer->write(value[i], &out);
+  }
+  out << "\n]\n";
+}
+
+}  // namespace halvorn::cli
