@@ -81,22 +81,25 @@ const CommandSpec kCommands[] = {
     {.name = "effect",
      .arguments = "N",
      .summary = "built-in effect N, numbered as in the lighting menu",
-     .details = "Sets built-in effect N, numbered as in the lighting menu. Not yet the effects\n"
-                "that follow the music or the screen's colours: halvornctl has no source for\n"
-                "them.",
+     .details = "Sets built-in effect N, numbered as in the lighting menu, in the on-board\n"
+                "profile the keyboard uses and in the current profile of the data folder. Not\n"
+                "yet the effects that follow the music or the screen's colours: halvornctl\n"
+                "has no source for them.",
      .devices = "keyboard",
      .run = RunEffect},
     {.name = "brightness",
      .arguments = "N",
      .summary = "brightness",
-     .details = "Sets the brightness of the lighting.",
+     .details = "Sets the brightness of the lighting in the on-board profile the keyboard uses\n"
+                "and in the current profile of the data folder.",
      .devices = "keyboard",
      .values = NumbersUpTo<devices::kMaxKeyboardBrightness>,
      .run = RunBrightness},
     {.name = "speed",
      .arguments = "N",
      .summary = "effect speed",
-     .details = "Sets the speed of the lighting effect.",
+     .details = "Sets the speed of the lighting effect in the on-board profile the keyboard\n"
+                "uses and in the current profile of the data folder.",
      .devices = "keyboard",
      .values = NumbersUpTo<devices::kMaxKeyboardSpeed>,
      .run = RunSpeed},
@@ -104,13 +107,15 @@ const CommandSpec kCommands[] = {
      .arguments = "RRGGBB",
      .summary = "fixed colour in hex (multicolour off)",
      .details = "Sets the fixed colour, six hex digits ('#' in front allowed), and turns\n"
-                "multicolour off.",
+                "multicolour off, in the on-board profile the keyboard uses and in the current\n"
+                "profile of the data folder.",
      .devices = "keyboard",
      .run = RunColour},
     {.name = "polling-rate",
      .arguments = "N",
      .summary = "polling-rate option",
-     .details = "Sets the polling-rate option.",
+     .details = "Sets the polling-rate option in the on-board profile the keyboard uses and in\n"
+                "the current profile of the data folder.",
      .devices = "keyboard",
      .values = NumbersUpTo<devices::kPollingRateOptions - 1>,
      .run = RunPollingRate},

@@ -7,7 +7,8 @@ namespace halvorn::cli {
 void PrintJson(const Json::Value& value, std::ostream& out) {
   Json::StreamWriterBuilder builder;
   builder["indentation"] = "";
-  builder["emitUTF8"] = true;  // effect names and paths as the user reads them
+  // Non-ASCII as \u escapes (jsoncpp's default): a name or path that is not
+  // valid UTF-8 still makes valid JSON.
   const std::unique_ptr<Json::StreamWriter> writer(builder.newStreamWriter());
   if (!value.isArray()) {
     writer->write(value, &out);
