@@ -1,12 +1,14 @@
 #include "cli/device_command_lines.h"
 
+#include <json/json.h>
+
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
 #include <optional>
 
 #include "cli/device_selection.h"
 #include "cli/device_transfer.h"
+#include "cli/json_output.h"
 #include "transport/device_commands.h"
 
 namespace halvorn::cli {
@@ -49,7 +51,32 @@ std::optional<std::vector<uint8_t>> ParseHex(std::string text) {
   return bytes;
 }
 
-int Info(CommandChannel& channel, const Arguments&, std::ostream& out) {
+// A device command's steps: what it reads goes into data, which is printed
+// as text or, with --json, as it is.
+struct DeviceSteps {
+  // What is wrong with the arguments, checked before any device is touched;
+  // "" when they are fine. Null: nothing to check.
+  std::string (*check)(const Arguments& arguments);
+  int (*run)(CommandChannel& channel, const Arguments& arguments, Json::Value& data);
+  // Null: the command prints nothing.
+  void (*text)(const Json::Value& data, std::ostream& out);
+};
+
+Json::Value ByteArray(const uint8_t* bytes, size_t count) {
+  Json::Value array(Json::arrayValue);
+  for (size_t i = 0; i < count; ++i) array.append(bytes[i]);
+  return array;
+}
+
+std::string HexBytes(const Json::Value& bytes, Json::ArrayIndex first, Json::ArrayIndex count) {
+  std::vector<uint8_t> values;
+  for (Json::ArrayIndex i = first; i < first + count && i < bytes.size(); ++i) {
+    values.push_back(static_cast<uint8_t>(bytes[i].asUInt()));
+  }
+  return HexBytes(values.data(), values.size());
+}
+
+int Info(CommandChannel& channel, const Arguments&, Json::Value& data) {
   DeviceInformation info;
   const int result = ReadDeviceInformation(channel, info);
   if (result != kResultSuccess) return result;
@@ -57,26 +84,40 @@ int Info(CommandChannel& channel, const Arguments&, std::ostream& out) {
   std::copy(info.bytes.begin(), info.bytes.end(), bytes);
   bytes[32] = static_cast<uint8_t>(info.value);
   bytes[33] = static_cast<uint8_t>(info.value >> 8);
-  out << HexBytes(bytes, sizeof bytes) << "\n"
-      << "key positions: " << int{info.KeyPositions()} << "\n"
-      << "macro memory: " << info.MacroMemoryUnits() * kMacroMemoryUnitBytes << " bytes\n"
-      << "link state: " << int{info.LinkState()} << "\n";
+  data["bytes"] = ByteArray(bytes, sizeof bytes);
+  data["key_positions"] = info.KeyPositions();
+  data["macro_memory"] = static_cast<Json::UInt>(info.MacroMemoryUnits() * kMacroMemoryUnitBytes);
+  data["link_state"] = info.LinkState();
   return kResultSuccess;
 }
 
-int Status(CommandChannel& channel, const Arguments&, std::ostream& out) {
+void InfoText(const Json::Value& data, std::ostream& out) {
+  out << HexBytes(data["bytes"], 0, data["bytes"].size()) << "\n"
+      << "key positions: " << data["key_positions"].asUInt() << "\n"
+      << "macro memory: " << data["macro_memory"].asUInt() << " bytes\n"
+      << "link state: " << data["link_state"].asUInt() << "\n";
+}
+
+int Status(CommandChannel& channel, const Arguments&, Json::Value& data) {
   if (!QueryReceiverLink(channel)) return kResultOutOfReach;
   uint8_t status[6] = {};
   const int result = ReadStatusBytes(channel, status, sizeof status, 0);
   if (result != kResultSuccess) return result;
-  out << "battery: " << int{status[0]} << "%\n"
-      << "charging state: " << int{status[1]} << "\n"
-      << "wireless: " << int{status[3]} << "\n"
-      << "phone type: " << int{status[5]} << "\n";
+  data["battery"] = status[0];
+  data["charging_state"] = status[1];
+  data["wireless"] = status[3];
+  data["phone_type"] = status[5];
   return kResultSuccess;
 }
 
-int ReadKeys(CommandChannel& channel, const Arguments&, std::ostream& out) {
+void StatusText(const Json::Value& data, std::ostream& out) {
+  out << "battery: " << data["battery"].asUInt() << "%\n"
+      << "charging state: " << data["charging_state"].asUInt() << "\n"
+      << "wireless: " << data["wireless"].asUInt() << "\n"
+      << "phone type: " << data["phone_type"].asUInt() << "\n";
+}
+
+int ReadKeys(CommandChannel& channel, const Arguments&, Json::Value& data) {
   DeviceInformation info;
   std::vector<uint8_t> table;
   const int result = RunInTransfer(channel, [&] {
@@ -87,36 +128,50 @@ int ReadKeys(CommandChannel& channel, const Arguments&, std::ostream& out) {
     return ReadKeyTable(channel, table.data());
   });
   if (result != kResultSuccess) return result;
-  char line[32];
+  data = Json::Value(Json::arrayValue);
   for (size_t position = 0; position + 2 < table.size(); position += 3) {
-    snprintf(line, sizeof line, "%3zu: ", position / 3);
-    out << line << HexBytes(&table[position], 3) << "\n";
+    Json::Value key(Json::objectValue);
+    key["position"] = static_cast<Json::UInt>(position / 3);
+    key["bytes"] = ByteArray(&table[position], 3);
+    data.append(key);
   }
   return kResultSuccess;
 }
 
-int ReadMemory(CommandChannel& channel, const Arguments& arguments, std::ostream& out) {
+void ReadKeysText(const Json::Value& data, std::ostream& out) {
+  char label[16];
+  for (const Json::Value& key : data) {
+    snprintf(label, sizeof label, "%3u: ", key["position"].asUInt());
+    out << label << HexBytes(key["bytes"], 0, key["bytes"].size()) << "\n";
+  }
+}
+
+int ReadMemory(CommandChannel& channel, const Arguments& arguments, Json::Value& data) {
   const uint32_t address = *ParseNumber(arguments[0], 0xFFFF);
   std::vector<uint8_t> bytes(*ParseNumber(arguments[1], 0x10000 - address));
   const int result =
       RunInTransfer(channel, [&] { return ReadSettingsMemory(channel, bytes.data(), bytes.size(), address); });
   if (result != kResultSuccess) return result;
-  char label[16];
-  for (size_t at = 0; at < bytes.size(); at += 16) {
-    snprintf(label, sizeof label, "%04zx: ", address + at);
-    out << label << HexBytes(&bytes[at], std::min<size_t>(16, bytes.size() - at)) << "\n";
-  }
+  data["address"] = address;
+  data["bytes"] = ByteArray(bytes.data(), bytes.size());
   return kResultSuccess;
 }
 
-int WriteMemory(CommandChannel& channel, const Arguments& arguments, std::ostream&) {
+void ReadMemoryText(const Json::Value& data, std::ostream& out) {
+  char label[16];
+  const Json::Value& bytes = data["bytes"];
+  for (Json::ArrayIndex at = 0; at < bytes.size(); at += 16) {
+    snprintf(label, sizeof label, "%04x: ", data["address"].asUInt() + at);
+    out << label << HexBytes(bytes, at, 16) << "\n";
+  }
+}
+
+int WriteMemory(CommandChannel& channel, const Arguments& arguments, Json::Value&) {
   const uint32_t address = *ParseNumber(arguments[0], 0xFFFF);
   const std::vector<uint8_t> bytes = *ParseHex(arguments[1]);
   return RunInTransfer(channel, [&] { return WriteSettingsMemory(channel, bytes.data(), bytes.size(), address); });
 }
 
-// Checks the arguments before any device is touched; an empty string when
-// they are fine.
 std::string CheckAddressAndLength(const Arguments& a) {
   auto address = ParseNumber(a[0], 0xFFFF);
   if (!address) return "ADDR must be a number from 0 to 0xffff";
@@ -135,61 +190,55 @@ std::string CheckAddressAndHex(const Arguments& a) {
   return "";
 }
 
-struct DeviceCommand {
-  const char* name;
-  size_t arguments;
-  std::function<std::string(const Arguments&)> check;
-  std::function<int(CommandChannel&, const Arguments&, std::ostream&)> run;
-};
-
-const DeviceCommand kCommands[] = {
-    {"info", 0, nullptr, Info},
-    {"status", 0, nullptr, Status},
-    {"read-keys", 0, nullptr, ReadKeys},
-    {"read-memory", 2, CheckAddressAndLength, ReadMemory},
-    {"write-memory", 2, CheckAddressAndHex, WriteMemory},
-};
+int RunOnDevice(const Invocation& invocation, const DeviceSteps& steps, std::ostream& out, std::ostream& err) {
+  const std::string label = "halvornctl " + invocation.command + ": ";
+  if (steps.check) {
+    if (std::string problem = steps.check(invocation.arguments); !problem.empty()) {
+      err << label << problem << "\n";
+      return 2;
+    }
+  }
+  CommandChannel channel;
+  std::string error;
+  if (!OpenDeviceChannel(invocation.Kind(), channel, &error)) {
+    err << "halvornctl: " << error << "\n";
+    return 1;
+  }
+  Json::Value data(Json::objectValue);
+  const int result = steps.run(channel, invocation.arguments, data);
+  if (result != kResultSuccess) {
+    err << label << "failed with result " << result << " (" << CommandResultName(result) << ")\n";
+    return 1;
+  }
+  if (!steps.text) return 0;
+  if (invocation.json) {
+    PrintJson(data, out);
+  } else {
+    steps.text(data, out);
+  }
+  return 0;
+}
 
 }  // namespace
 
-const char* const kDeviceCommandUsage =
-    "  info                    the device information block and what it says\n"
-    "  status                  battery, charging state, wireless flag, phone type\n"
-    "  read-keys               the key table, one key position a line\n"
-    "  read-memory ADDR LEN    settings memory as hex\n"
-    "  write-memory ADDR HEX   write bytes to settings memory\n"
-    "options: --device=keyboard|mouse|pad|headset (first attached of that kind),\n"
-    "         --trace (the debug output, command reports included, to stderr)\n";
+int RunInfo(const Invocation& invocation, std::ostream& out, std::ostream& err) {
+  return RunOnDevice(invocation, {nullptr, Info, InfoText}, out, err);
+}
 
-int RunDeviceCommand(const std::vector<std::string>& words, const std::string& kind,
-                     std::ostream& out, std::ostream& err) {
-  for (const DeviceCommand& command : kCommands) {
-    if (words[0] != command.name) continue;
-    const Arguments arguments(words.begin() + 1, words.end());
-    if (arguments.size() != command.arguments) {
-      err << "halvornctl " << command.name << ": expected " << command.arguments
-          << " argument(s)\n";
-      return 2;
-    }
-    if (command.check) {
-      if (std::string problem = command.check(arguments); !problem.empty()) {
-        err << "halvornctl " << command.name << ": " << problem << "\n";
-        return 2;
-      }
-    }
-    CommandChannel channel;
-    std::string error;
-    if (!OpenDeviceChannel(kind, channel, &error)) {
-      err << "halvornctl: " << error << "\n";
-      return 1;
-    }
-    const int result = command.run(channel, arguments, out);
-    if (result == kResultSuccess) return 0;
-    err << "halvornctl " << command.name << ": failed with result " << result << " ("
-        << CommandResultName(result) << ")\n";
-    return 1;
-  }
-  return -1;
+int RunStatus(const Invocation& invocation, std::ostream& out, std::ostream& err) {
+  return RunOnDevice(invocation, {nullptr, Status, StatusText}, out, err);
+}
+
+int RunReadKeys(const Invocation& invocation, std::ostream& out, std::ostream& err) {
+  return RunOnDevice(invocation, {nullptr, ReadKeys, ReadKeysText}, out, err);
+}
+
+int RunReadMemory(const Invocation& invocation, std::ostream& out, std::ostream& err) {
+  return RunOnDevice(invocation, {CheckAddressAndLength, ReadMemory, ReadMemoryText}, out, err);
+}
+
+int RunWriteMemory(const Invocation& invocation, std::ostream& out, std::ostream& err) {
+  return RunOnDevice(invocation, {CheckAddressAndHex, WriteMemory, nullptr}, out, err);
 }
 
 }  // namespace halvorn::cli

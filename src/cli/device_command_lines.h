@@ -1,20 +1,18 @@
-// halvornctl's commands that talk to one device: info, status, read-keys,
-// read-memory, write-memory.
+// halvornctl's commands that talk to one device of any kind: info, status,
+// read-keys, read-memory, write-memory. The command table names them; each
+// runs on the first attached device of the invocation's kind.
 #pragma once
 
 #include <ostream>
-#include <string>
-#include <vector>
+
+#include "cli/command_table.h"
 
 namespace halvorn::cli {
 
-// Runs the device command words[0] with its arguments on the device of the
-// kind (empty: the first supported one). -1 when words[0] is not one of
-// them; else the exit status.
-int RunDeviceCommand(const std::vector<std::string>& words, const std::string& kind,
-                     std::ostream& out, std::ostream& err);
-
-// The usage lines of these commands.
-extern const char* const kDeviceCommandUsage;
+int RunInfo(const Invocation& invocation, std::ostream& out, std::ostream& err);
+int RunStatus(const Invocation& invocation, std::ostream& out, std::ostream& err);
+int RunReadKeys(const Invocation& invocation, std::ostream& out, std::ostream& err);
+int RunReadMemory(const Invocation& invocation, std::ostream& out, std::ostream& err);
+int RunWriteMemory(const Invocation& invocation, std::ostream& out, std::ostream& err);
 
 }  // namespace halvorn::cli

@@ -37,9 +37,15 @@ bool IsDeviceKind(std::string_view kind) {
   return false;
 }
 
+std::vector<std::string_view> DeviceKinds() {
+  std::vector<std::string_view> kinds;
+  for (const auto& entry : kKinds) kinds.push_back(entry.first);
+  return kinds;
+}
+
 std::string DeviceKindList() {
   std::string list;
-  for (const auto& entry : kKinds) list += (list.empty() ? "" : ", ") + std::string(entry.first);
+  for (std::string_view kind : DeviceKinds()) list += (list.empty() ? "" : ", ") + std::string(kind);
   return list;
 }
 

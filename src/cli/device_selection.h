@@ -3,14 +3,16 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "transport/command_channel.h"
 
 namespace halvorn::cli {
 
-// Whether --device=KIND names a kind of device; the kinds as a list for
-// messages ("keyboard, mouse, pad, headset").
+// Whether --device=KIND names a kind of device; the kinds, and the kinds as a
+// list for messages ("keyboard, mouse, pad, headset").
 bool IsDeviceKind(std::string_view kind);
+std::vector<std::string_view> DeviceKinds();
 std::string DeviceKindList();
 
 // Opens the command interface of the first attached device of the kind

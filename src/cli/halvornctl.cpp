@@ -1,66 +1,89 @@
 #include "cli/halvornctl.h"
 
-#include "cli/device_command_lines.h"
+#include <algorithm>
+
+#include "cli/command_table.h"
 #include "cli/device_selection.h"
-#include "cli/keyboard_commands.h"
-#include "cli/list_command.h"
+#include "cli/help_text.h"
 #include "platform/debug_output.h"
 
 namespace halvorn::cli {
 namespace {
 
-constexpr const char* kUsage =
-    "usage: halvornctl [--simulate=LIST] [--sim-state=DIR] [--device=KIND] [--trace] COMMAND\n"
-    "commands:\n"
-    "  list [--all] [--json]   the supported HID interfaces found (--all: every one)\n";
+// Global options anywhere on the line; of the other words, the first is the
+// command and the rest its arguments, or its own options when they start
+// with "--".
+Invocation Parse(const std::vector<std::string>& arguments) {
+  Invocation invocation;
+  for (const std::string& argument : arguments) {
+    std::string_view value;
+    if (const GlobalOption* option = MatchGlobalOption(argument, &value)) {
+      if (option->apply) option->apply(value, invocation);
+    } else if (argument.starts_with("--")) {
+      invocation.options.push_back(argument);
+    } else if (invocation.command.empty()) {
+      invocation.command = argument;
+    } else {
+      invocation.arguments.push_back(argument);
+    }
+  }
+  return invocation;
+}
 
-void PrintUsage(std::ostream& stream) { stream << kUsage << kDeviceCommandUsage << kKeyboardCommandUsage; }
+// What is wrong with a known command's line; "" when nothing is. The exit
+// status for any of these is 2, and no device has been touched.
+std::string Problem(const CommandSpec& command, const Invocation& invocation) {
+  const std::vector<std::string_view> own = Words(command.options);
+  for (const std::string& option : invocation.options) {
+    if (std::find(own.begin(), own.end(), option) == own.end()) return "unknown option " + option;
+  }
+  if (invocation.json && command.jsonKeys.empty()) return "prints no data, so --json does not apply";
+  const std::vector<std::string_view> words = Words(command.arguments);
+  const auto required = static_cast<size_t>(
+      std::count_if(words.begin(), words.end(), [](std::string_view word) { return !word.starts_with('['); }));
+  const size_t given = invocation.arguments.size();
+  if (given < required || given > words.size()) {
+    return required == words.size()
+               ? "expected " + std::to_string(required) + " argument(s)"
+               : "expected " + std::to_string(required) + " to " + std::to_string(words.size()) + " arguments";
+  }
+  if (invocation.kind && command.devices && !command.devices->empty() && *invocation.kind != *command.devices) {
+    return "only for the " + std::string(*command.devices) + " (--device=" + std::string(*command.devices) + ")";
+  }
+  return "";
+}
 
 }  // namespace
 
 int RunHalvornctl(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
-  std::vector<std::string> words;
-  std::string kind;
-  bool kindGiven = false;
-  for (const std::string& argument : arguments) {
-    if (argument.rfind("--simulate=", 0) == 0 || argument.rfind("--sim-state=", 0) == 0) continue;
-    if (argument == "--trace") {
-      ConfigureDebugOutput("1");
-    } else if (argument.rfind("--device=", 0) == 0) {
-      kind = argument.substr(9);
-      kindGiven = true;
-    } else {
-      words.push_back(argument);
-    }
-  }
-  if (kindGiven && !IsDeviceKind(kind)) {
-    err << "halvornctl: unknown device kind \"" << kind << "\" (" << DeviceKindList() << ")\n";
+  const Invocation invocation = Parse(arguments);
+  if (invocation.kind && !IsDeviceKind(*invocation.kind)) {
+    err << "halvornctl: unknown device kind \"" << *invocation.kind << "\" (" << DeviceKindList() << ")\n";
     return 2;
   }
-  if (words.empty() || words[0] == "--help" || words[0] == "help") {
-    PrintUsage(words.empty() ? err : out);
-    return words.empty() ? 2 : 0;
+  if (invocation.trace) ConfigureDebugOutput("1");
+  if (invocation.command.empty()) {
+    // Only an option that is no global one, or nothing at all.
+    if (!invocation.options.empty()) err << "halvornctl: unknown option " << invocation.options[0] << "\n";
+    const bool asked = invocation.help && invocation.options.empty();
+    PrintUsage(asked ? out : err);
+    return asked ? 0 : 2;
   }
-  if (words[0] == "list") {
-    ListOptions options;
-    for (size_t i = 1; i < words.size(); ++i) {
-      if (words[i] == "--all") {
-        options.all = true;
-      } else if (words[i] == "--json") {
-        options.json = true;
-      } else {
-        err << "halvornctl list: unknown option " << words[i] << "\n";
-        PrintUsage(err);
-        return 2;
-      }
-    }
-    return ListInterfaces(options, out, err);
+  const CommandSpec* command = FindCommand(invocation.command);
+  if (!command) {
+    err << "halvornctl: unknown command " << invocation.command << "\n";
+    PrintUsage(err);
+    return 2;
   }
-  if (int status = RunDeviceCommand(words, kind, out, err); status >= 0) return status;
-  if (int status = RunKeyboardCommand(words, kind, out, err); status >= 0) return status;
-  err << "halvornctl: unknown command " << words[0] << "\n";
-  PrintUsage(err);
-  return 2;
+  if (invocation.help) {
+    PrintCommandHelp(*command, out);
+    return 0;
+  }
+  if (const std::string problem = Problem(*command, invocation); !problem.empty()) {
+    err << "halvornctl " << command->name << ": " << problem << "\n" << UsageLine(*command) << "\n";
+    return 2;
+  }
+  return command->run(invocation, out, err);
 }
 
 }  // namespace halvorn::cli

@@ -1,5 +1,8 @@
 #include "cli/keyboard_commands.h"
 
+#include <json/json.h>
+
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <charconv>
@@ -12,6 +15,7 @@
 
 #include "cli/device_selection.h"
 #include "cli/device_transfer.h"
+#include "cli/json_output.h"
 #include "devices/keyboard_key_layout.h"
 #include "devices/keyboard_settings_block.h"
 #include "devices/quenlo_keyboard_device.h"
@@ -155,19 +159,9 @@ std::string ParseProfile(const std::string& argument, const LightNameLists&, Cha
   return "";
 }
 
-struct KeyboardCommand {
-  const char* name;
-  // Parses the one argument into the change: what is wrong with it, or "".
-  // Null: the command takes no argument.
-  std::string (*parse)(const std::string& argument, const LightNameLists& names, Change& change);
-};
-
-const KeyboardCommand kCommands[] = {
-    {"effect", ParseEffect},          {"brightness", ParseBrightness},
-    {"speed", ParseSpeed},            {"colour", ParseColourArgument},
-    {"polling-rate", ParsePollingRate}, {"profile", ParseProfile},
-    {"get", nullptr},
-};
+// Parses a command's one argument into the change: what is wrong with it,
+// or "". Null: the command takes no argument and prints the settings.
+using ArgumentParser = std::string (*)(const std::string& argument, const LightNameLists& names, Change& change);
 
 // The keyboard's device object as the registry makes it, without a page.
 std::unique_ptr<CQuenloKeyboardDevice> MakeKeyboard() {
@@ -211,58 +205,49 @@ int SwitchOnboardProfile(CQuenloKeyboardDevice& keyboard, uint8_t profile) {
   return result == kResultSuccess ? keyboard.Reread() : result;
 }
 
-void PrintSettings(const CQuenloKeyboardDevice& keyboard, std::ostream& out) {
+Json::Value Settings(const CQuenloKeyboardDevice& keyboard) {
   const LightInfoRecord& light = keyboard.GetLightRecord();
   const KeyboardSystemStages system = keyboard.GetSystemStages();
   const std::vector<std::string>& names = keyboard.LightNames().effectNames;
   char colour[8];
   snprintf(colour, sizeof colour, "%02X%02X%02X", light.red, light.green, light.blue);
-  out << "onboard-profile: " << keyboard.OnboardProfile() << "\n"
-      << "effect: " << int{light.selectItem};
-  if (light.selectItem < names.size() && !names[light.selectItem].empty()) out << " (" << names[light.selectItem] << ")";
-  out << "\n"
-      << "brightness: " << int{light.light} << "\n"
-      << "speed: " << int{light.speed} << "\n"
-      << "direction: " << int{light.fx} << "\n"
-      << "multicolour: " << int{light.multiColor} << "\n"
-      << "colour: " << colour << "\n"
-      << "polling-rate: " << int{keyboard.SettingsBlock()[kPollingRateByte]} << "\n"
-      << "win-lock: " << system.winFlag << "\n"
-      << "w-flag: " << system.wFlag << "\n"
-      << "6-key: " << system.key6Flag << "\n"
-      << "custom-group: " << int{light.customGroup} << "\n";
+  Json::Value settings(Json::objectValue);
+  settings["onboard_profile"] = keyboard.OnboardProfile();
+  settings["effect"] = light.selectItem;
+  const bool named = light.selectItem < names.size() && !names[light.selectItem].empty();
+  settings["effect_name"] = named ? Json::Value(names[light.selectItem]) : Json::Value();
+  settings["brightness"] = light.light;
+  settings["speed"] = light.speed;
+  settings["direction"] = light.fx;
+  settings["multicolour"] = light.multiColor;
+  settings["colour"] = colour;
+  settings["polling_rate"] = keyboard.SettingsBlock()[kPollingRateByte];
+  settings["win_lock"] = system.winFlag;
+  settings["w_flag"] = system.wFlag;
+  settings["6_key"] = system.key6Flag;
+  settings["custom_group"] = light.customGroup;
+  return settings;
 }
 
-}  // namespace
+void PrintSettingsText(const Json::Value& settings, std::ostream& out) {
+  out << "onboard-profile: " << settings["onboard_profile"].asInt() << "\n"
+      << "effect: " << settings["effect"].asUInt();
+  if (!settings["effect_name"].isNull()) out << " (" << settings["effect_name"].asString() << ")";
+  out << "\n";
+  // The rest print as they are, the key's '_' shown as '-'.
+  for (const char* key : {"brightness", "speed", "direction", "multicolour", "colour", "polling_rate", "win_lock",
+                          "w_flag", "6_key", "custom_group"}) {
+    std::string label = key;
+    std::replace(label.begin(), label.end(), '_', '-');
+    const Json::Value& value = settings[key];
+    out << label << ": " << (value.isString() ? value.asString() : std::to_string(value.asUInt())) << "\n";
+  }
+}
 
-const char* const kKeyboardCommandUsage =
-    "keyboard settings (by cable or through its receiver; they go to the on-board\n"
-    "profile the keyboard uses and to the current profile of the data folder):\n"
-    "  effect N                built-in effect N, numbered as in the lighting menu\n"
-    "  brightness N            brightness 0-4\n"
-    "  speed N                 effect speed 0-4\n"
-    "  colour RRGGBB           fixed colour in hex (multicolour off)\n"
-    "  polling-rate N          polling-rate option 0-3\n"
-    "  profile N               switch the keyboard to on-board profile N (0-3)\n"
-    "  get                     the settings of the on-board profile in use\n";
-
-int RunKeyboardCommand(const std::vector<std::string>& words, const std::string& kind,
-                       std::ostream& out, std::ostream& err) {
-  const KeyboardCommand* command = nullptr;
-  for (const KeyboardCommand& candidate : kCommands) {
-    if (words[0] == candidate.name) command = &candidate;
-  }
-  if (!command) return -1;
-  const std::string label = "halvornctl " + words[0] + ": ";
-  const size_t arguments = command->parse ? 1 : 0;
-  if (words.size() - 1 != arguments) {
-    err << label << "expected " << arguments << " argument(s)\n";
-    return 2;
-  }
-  if (!kind.empty() && kind != "keyboard") {
-    err << label << "only the keyboard has this setting (--device=keyboard)\n";
-    return 2;
-  }
+// The steps of every keyboard command: the argument checked, the keyboard
+// read, the change made, the settings printed when there is no change.
+int RunOnKeyboard(const Invocation& invocation, ArgumentParser parse, std::ostream& out, std::ostream& err) {
+  const std::string label = "halvornctl " + invocation.command + ": ";
 
   const std::unique_ptr<CQuenloKeyboardDevice> keyboard = MakeKeyboard();
   // The effect names and codes and the default profile come from beside the
@@ -274,8 +259,8 @@ int RunKeyboardCommand(const std::vector<std::string>& words, const std::string&
     return 1;
   }
   Change change;
-  if (command->parse) {
-    if (const std::string problem = command->parse(words[1], keyboard->LightNames(), change); !problem.empty()) {
+  if (parse) {
+    if (const std::string problem = parse(invocation.arguments[0], keyboard->LightNames(), change); !problem.empty()) {
       err << label << problem << "\n";
       return 2;
     }
@@ -309,8 +294,43 @@ int RunKeyboardCommand(const std::vector<std::string>& words, const std::string&
         << keyboard->Profile().GetProfilePath().string() << "\n";
     return 1;
   }
-  if (!command->parse) PrintSettings(*keyboard, out);
+  if (parse) return 0;
+  if (invocation.json) {
+    PrintJson(Settings(*keyboard), out);
+  } else {
+    PrintSettingsText(Settings(*keyboard), out);
+  }
   return 0;
+}
+
+}  // namespace
+
+int RunEffect(const Invocation& invocation, std::ostream& out, std::ostream& err) {
+  return RunOnKeyboard(invocation, ParseEffect, out, err);
+}
+
+int RunBrightness(const Invocation& invocation, std::ostream& out, std::ostream& err) {
+  return RunOnKeyboard(invocation, ParseBrightness, out, err);
+}
+
+int RunSpeed(const Invocation& invocation, std::ostream& out, std::ostream& err) {
+  return RunOnKeyboard(invocation, ParseSpeed, out, err);
+}
+
+int RunColour(const Invocation& invocation, std::ostream& out, std::ostream& err) {
+  return RunOnKeyboard(invocation, ParseColourArgument, out, err);
+}
+
+int RunPollingRate(const Invocation& invocation, std::ostream& out, std::ostream& err) {
+  return RunOnKeyboard(invocation, ParsePollingRate, out, err);
+}
+
+int RunProfile(const Invocation& invocation, std::ostream& out, std::ostream& err) {
+  return RunOnKeyboard(invocation, ParseProfile, out, err);
+}
+
+int RunGet(const Invocation& invocation, std::ostream& out, std::ostream& err) {
+  return RunOnKeyboard(invocation, nullptr, out, err);
 }
 
 }  // namespace halvorn::cli

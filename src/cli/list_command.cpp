@@ -2,9 +2,10 @@
 
 #include <json/json.h>
 
+#include <algorithm>
 #include <cstdio>
-#include <memory>
 
+#include "cli/json_output.h"
 #include "transport/hid_device.h"
 #include "transport/supported_interfaces.h"
 
@@ -55,27 +56,27 @@ int ListInterfaces(const ListOptions& options, std::ostream& out, std::ostream& 
     err << "halvornctl: the HID interfaces could not be listed\n";
     return 1;
   }
-  Json::StreamWriterBuilder builder;
-  builder["indentation"] = "";
-  const std::unique_ptr<Json::StreamWriter> writer(builder.newStreamWriter());
-
-  bool first = true;
-  if (options.json) out << "[";
+  Json::Value list(Json::arrayValue);
   for (const hid::HidInterfaceInfo& info : lister.EnumeratedInterfaces()) {
     std::optional<size_t> row =
         FindSupportedInterface(info.vendorId, info.productId, info.interfaceNumber,
                                info.collectionNumber, info.usagePage, info.usage);
     if (!row && !options.all) continue;
     if (options.json) {
-      out << (first ? "\n" : ",\n");
-      writer->write(AsJson(info, row), &out);
+      list.append(AsJson(info, row));
     } else {
       out << AsText(info, row) << "\n";
     }
-    first = false;
   }
-  if (options.json) out << "\n]\n";
+  if (options.json) PrintJson(list, out);
   return 0;
+}
+
+int RunList(const Invocation& invocation, std::ostream& out, std::ostream& err) {
+  ListOptions options;
+  options.all = std::find(invocation.options.begin(), invocation.options.end(), "--all") != invocation.options.end();
+  options.json = invocation.json;
+  return ListInterfaces(options, out, err);
 }
 
 }  // namespace halvorn::cli

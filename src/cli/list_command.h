@@ -3,6 +3,8 @@
 
 #include <ostream>
 
+#include "cli/command_table.h"
+
 namespace halvorn::cli {
 
 struct ListOptions {
@@ -11,5 +13,6 @@ struct ListOptions {
 };
 
 int ListInterfaces(const ListOptions& options, std::ostream& out, std::ostream& err);
+int RunList(const Invocation& invocation, std::ostream& out, std::ostream& err);
 
 }  // namespace halvorn::cli

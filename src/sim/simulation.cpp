@@ -146,6 +146,12 @@ std::shared_ptr<SimulatedDevice> MakeSimulatedDevice(std::string_view name) {
   return Make(name, devices);
 }
 
+std::vector<std::string_view> SimulatedDeviceNames() {
+  std::vector<std::string_view> names;
+  for (const auto& entry : kDeviceFactories) names.push_back(entry.first);
+  return names;
+}
+
 std::shared_ptr<SimulatedHidBus> InstallSimulation(std::string_view list, std::string* error,
                                                    const std::filesystem::path& stateFolder) {
   if (!stateFolder.empty()) {

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "sim/simulated_hid_bus.h"
 
@@ -42,5 +43,8 @@ SimulationSetup SetUpSimulation(int argc, char** argv);
 // A new device of the given name, fresh and on its own; null for an unknown
 // name.
 std::shared_ptr<SimulatedDevice> MakeSimulatedDevice(std::string_view name);
+
+// The device names a --simulate list may use.
+std::vector<std::string_view> SimulatedDeviceNames();
 
 }  // namespace halvorn::sim

@@ -1,0 +1,223 @@
+#include "cli/command_table.h"
+
+#include "cli/completion_script.h"
+#include "cli/device_command_lines.h"
+#include "cli/device_selection.h"
+#include "cli/help_text.h"
+#include "cli/keyboard_commands.h"
+#include "cli/list_command.h"
+#include "devices/keyboard_settings_block.h"
+#include "sim/simulation.h"
+
+namespace halvorn::cli {
+namespace {
+
+template <unsigned Last>
+std::vector<std::string> NumbersUpTo() {
+  std::vector<std::string> numbers;
+  for (unsigned n = 0; n <= Last; ++n) numbers.push_back(std::to_string(n));
+  return numbers;
+}
+
+std::vector<std::string> CommandNames() {
+  std::vector<std::string> names;
+  for (const CommandSpec& command : Commands()) names.emplace_back(command.name);
+  return names;
+}
+
+std::vector<std::string> Strings(const std::vector<std::string_view>& views) { return {views.begin(), views.end()}; }
+std::vector<std::string> KindNames() { return Strings(DeviceKinds()); }
+std::vector<std::string> SimulatedNames() { return Strings(sim::SimulatedDeviceNames()); }
+
+const CommandSpec kCommands[] = {
+    {.name = "list",
+     .options = "--all",
+     .summary = "the supported HID interfaces found (--all: every one)",
+     .details = "The supported HID interfaces found: vendor, product, interface and collection\n"
+                "numbers, usage page and usage, device type and role, path. With --all, every\n"
+                "HID interface; the unsupported ones have no type or role (null in JSON).",
+     .jsonKeys = "vid pid mi col usage_page usage type role path",
+     .jsonArray = true,
+     .run = RunList},
+    {.name = "info",
+     .summary = "the device information block and what it says",
+     .details = "The 34-byte device information block as hex, then the key positions, the\n"
+                "macro memory in bytes and the link state it gives.",
+     .jsonKeys = "bytes key_positions macro_memory link_state",
+     .devices = kAnyKind,
+     .run = RunInfo},
+    {.name = "status",
+     .summary = "battery, charging state, wireless flag, phone type",
+     .details = "The battery level in percent, the charging state, the wireless flag and the\n"
+                "phone type. Through a receiver whose device is out of reach it fails.",
+     .jsonKeys = "battery charging_state wireless phone_type",
+     .devices = kAnyKind,
+     .run = RunStatus},
+    {.name = "read-keys",
+     .summary = "the key table, one key position a line",
+     .details = "The key table: 3 bytes for each key position the device information block\n"
+                "gives. A device that gives more key positions than a key table holds is\n"
+                "refused (exit 1).",
+     .jsonKeys = "position bytes",
+     .jsonArray = true,
+     .devices = kAnyKind,
+     .run = RunReadKeys},
+    {.name = "read-memory",
+     .arguments = "ADDR LEN",
+     .summary = "settings memory as hex",
+     .details = "LEN bytes of settings memory from ADDR, 16 a line after their address. ADDR\n"
+                "and LEN are decimal or 0x… hex; ADDR runs from 0 to 0xffff, LEN from 1 to\n"
+                "the end of the address space.",
+     .jsonKeys = "address bytes",
+     .devices = kAnyKind,
+     .run = RunReadMemory},
+    {.name = "write-memory",
+     .arguments = "ADDR HEX",
+     .summary = "writes bytes to settings memory",
+     .details = "Writes the bytes of HEX, pairs of hex digits (spaces or colons between them\n"
+                "and 0x in front allowed), to settings memory at ADDR (decimal or 0x… hex).",
+     .devices = kAnyKind,
+     .run = RunWriteMemory},
+    {.name = "effect",
+     .arguments = "N",
+     .summary = "built-in effect N, numbered as in the lighting menu",
+     .details = "Sets built-in effect N, numbered as in the lighting menu, in the on-board\n"
+                "profile the keyboard uses and in the current profile of the data folder. Not\n"
+                "yet the effects that follow the music or the screen's colours: halvornctl\n"
+                "has no source for them.",
+     .devices = "keyboard",
+     .run = RunEffect},
+    {.name = "brightness",
+     .arguments = "N",
+     .summary = "brightness",
+     .details = "Sets the brightness of the lighting in the on-board profile the keyboard uses\n"
+                "and in the current profile of the data folder.",
+     .devices = "keyboard",
+     .values = NumbersUpTo<devices::kMaxKeyboardBrightness>,
+     .run = RunBrightness},
+    {.name = "speed",
+     .arguments = "N",
+     .summary = "effect speed",
+     .details = "Sets the speed of the lighting effect in the on-board profile the keyboard\n"
+                "uses and in the current profile of the data folder.",
+     .devices = "keyboard",
+     .values = NumbersUpTo<devices::kMaxKeyboardSpeed>,
+     .run = RunSpeed},
+    {.name = "colour",
+     .arguments = "RRGGBB",
+     .summary = "fixed colour in hex (multicolour off)",
+     .details = "Sets the fixed colour, six hex digits ('#' in front allowed), and turns\n"
+                "multicolour off, in the on-board profile the keyboard uses and in the current\n"
+                "profile of the data folder.",
+     .devices = "keyboard",
+     .run = RunColour},
+    {.name = "polling-rate",
+     .arguments = "N",
+     .summary = "polling-rate option",
+     .details = "Sets the polling-rate option in the on-board profile the keyboard uses and in\n"
+                "the current profile of the data folder.",
+     .devices = "keyboard",
+     .values = NumbersUpTo<devices::kPollingRateOptions - 1>,
+     .run = RunPollingRate},
+    {.name = "profile",
+     .arguments = "N",
+     .summary = "switch to on-board profile N",
+     .details = "Switches the keyboard to on-board profile N and reads its settings into the\n"
+                "current profile of the data folder. A keyboard whose current-profile byte\n"
+                "names no on-board profile is taken to be on profile 0; this command, and\n"
+                "every one that changes a setting, writes the byte right.",
+     .devices = "keyboard",
+     .values = NumbersUpTo<devices::kKeyboardOnboardProfiles - 1>,
+     .run = RunProfile},
+    {.name = "get",
+     .summary = "the settings of the on-board profile in use",
+     .details = "The settings of the on-board profile the keyboard uses, one \"name: value\" a\n"
+                "line; the effect's name follows its number.",
+     .jsonKeys = "onboard_profile effect effect_name brightness speed direction multicolour colour polling_rate "
+                 "win_lock w_flag 6_key custom_group",
+     .devices = "keyboard",
+     .run = RunGet},
+    {.name = "help",
+     .arguments = "[COMMAND]",
+     .summary = "the commands and options, or what COMMAND does",
+     .details = "Without COMMAND, the list of commands and global options; with it, what\n"
+                "\"halvornctl COMMAND --help\" prints.",
+     .values = CommandNames,
+     .run = RunHelp},
+    {.name = "completion",
+     .arguments = "SHELL",
+     .summary = "the completion script for SHELL",
+     .details = "The completion script for SHELL. The build installs bash's as\n"
+                "share/bash-completion/completions/halvornctl; to try it without installing:\n"
+                "source <(halvornctl completion bash).",
+     .values = CompletionShells,
+     .run = RunCompletion},
+};
+
+const GlobalOption kGlobalOptions[] = {
+    {.name = "--device",
+     .placeholder = "KIND",
+     .summary = "the first attached device of that kind (default: the first supported one)",
+     .value = OptionValue::kWord,
+     .values = KindNames,
+     .apply = [](std::string_view value, Invocation& invocation) { invocation.kind = std::string(value); }},
+    {.name = "--json",
+     .summary = "the data as JSON, for the commands that print data",
+     .dataCommandsOnly = true,
+     .apply = [](std::string_view, Invocation& invocation) { invocation.json = true; }},
+    {.name = "--trace",
+     .summary = "the debug output, command reports included, to stderr",
+     .apply = [](std::string_view, Invocation& invocation) { invocation.trace = true; }},
+    {.name = "--help",
+     .summary = "what the command does; without a command, this list",
+     .apply = [](std::string_view, Invocation& invocation) { invocation.help = true; }},
+    {.name = "--simulate",
+     .placeholder = "LIST",
+     .summary = "simulated devices instead of hidraw, comma-separated",
+     .value = OptionValue::kList,
+     .values = SimulatedNames},
+    {.name = "--sim-state",
+     .placeholder = "DIR",
+     .summary = "the folder where the simulated devices keep their memory",
+     .value = OptionValue::kFolder},
+};
+
+}  // namespace
+
+std::span<const CommandSpec> Commands() { return kCommands; }
+std::span<const GlobalOption> GlobalOptions() { return kGlobalOptions; }
+
+const CommandSpec* FindCommand(std::string_view name) {
+  for (const CommandSpec& command : kCommands) {
+    if (command.name == name) return &command;
+  }
+  return nullptr;
+}
+
+const GlobalOption* MatchGlobalOption(std::string_view argument, std::string_view* value) {
+  for (const GlobalOption& option : kGlobalOptions) {
+    if (option.value == OptionValue::kNone) {
+      if (argument != option.name) continue;
+      *value = {};
+      return &option;
+    }
+    if (argument.size() > option.name.size() && argument.starts_with(option.name) &&
+        argument[option.name.size()] == '=') {
+      *value = argument.substr(option.name.size() + 1);
+      return &option;
+    }
+  }
+  return nullptr;
+}
+
+std::vector<std::string_view> Words(std::string_view text) {
+  std::vector<std::string_view> words;
+  while (!text.empty()) {
+    const size_t space = text.find(' ');
+    if (space != 0) words.push_back(text.substr(0, space));
+    text = space == std::string_view::npos ? std::string_view() : text.substr(space + 1);
+  }
+  return words;
+}
+
+}  // namespace halvorn::cli
