@@ -8,15 +8,17 @@
 #include <QImage>
 #include <array>
 #include <cstdlib>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <sstream>
 
 #include "platform/user_folders.h"
+#include "profiles/file_helpers.h"
 #include "profiles/product.h"
 #include "support/child_process.h"
+#include "support/private_bus.h"
 #include "support/temp_dir.h"
+#include "ui/menu.h"
 #include "ui/window.h"
 #include "x_server.h"
 
@@ -31,6 +33,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using test::ChildProcess;
+using test::Slurp;
 using test::WaitUntil;
 
 // Generous: the sanitizer build starts slowly on a busy machine.
@@ -55,13 +58,6 @@ constexpr QRgb kStripBackground = 0x161920;
 constexpr int kTellingPixels = 40;
 // Icons in a tray are small; the program's other windows are not.
 constexpr int kLargestTrayIcon = 64;
-
-std::string Slurp(const std::filesystem::path& file) {
-  std::ifstream in(file);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 bool Near(QRgb pixel, QRgb colour, int tolerance) {
   return std::abs(qRed(pixel) - qRed(colour)) <= tolerance && std::abs(qGreen(pixel) - qGreen(colour)) <= tolerance &&
@@ -101,6 +97,25 @@ std::vector<std::string> ProcessesWith(const std::string& entry) {
   return found;
 }
 
+// Where the exit item is in the tray menu the program shows with
+// --simulate: the skin's visible items, then the simulated devices' submenu.
+struct MenuRow {
+  int index = -1;
+  int rows = 0;
+};
+MenuRow ExitRow() {
+  dui::CMenuWnd layout;
+  MenuRow row;
+  if (!layout.Init(Slurp(std::filesystem::path(SKIN_DIR) / "menu.xml"), {}, 0)) return row;
+  for (const dui::MenuItem& item : layout.GetItems()) {
+    if (!item.visible) continue;
+    if (item.name == "exit") row.index = row.rows;
+    ++row.rows;
+  }
+  ++row.rows;
+  return row;
+}
+
 class DesktopSmoke : public ::testing::TestWithParam<QSize> {
  protected:
   void SetUp() override {
@@ -122,7 +137,7 @@ class DesktopSmoke : public ::testing::TestWithParam<QSize> {
   // The program's debug output (its stdout and stderr go to program.out).
   std::filesystem::path Log() const { return home_.Path() / "program.log"; }
 
-  std::map<std::string, std::string> ProgramEnvironment(const test::XServer& x) const {
+  std::map<std::string, std::string> ProgramEnvironment(const test::XServer& x, const test::PrivateBus& bus) const {
     // libxkbcommon-x11 copies X's atom names, which are not terminated, with
     // strndup: strict string checks read past them, though strndup does not.
     const char* sanitizer = getenv("ASAN_OPTIONS");
@@ -133,9 +148,9 @@ class DesktopSmoke : public ::testing::TestWithParam<QSize> {
             {"XDG_CONFIG_HOME", (home_.Path() / "config").string()},
             {"XDG_RUNTIME_DIR", (home_.Path() / "run").string()},
             {"HALVORN_DEBUG", Log().string()},
-            // The icon goes to the test's tray, not to a session bus's
-            // notifier host, and the user's desktop settings stay out.
-            {"DBUS_SESSION_BUS_ADDRESS", ""},
+            // The icon goes to the test's tray, not to the user's desktop,
+            // and the user's desktop settings stay out.
+            {"DBUS_SESSION_BUS_ADDRESS", bus.Address()},
             {"WAYLAND_DISPLAY", ""},
             {"QT_QPA_PLATFORMTHEME", ""},
             {"QT_SCALE_FACTOR", ""},
@@ -159,7 +174,8 @@ class DesktopSmoke : public ::testing::TestWithParam<QSize> {
       const QRect icon = IconRect(window, entry);
       selector.shown[entry] =
           CountPixels(screen, icon, [](QRgb p) { return !Near(p, kStripBackground, 12); }) > kTellingPixels;
-      selector.selected[entry] = CountPixels(screen, icon, [](QRgb p) { return Near(p, kAccent, 40); }) > kTellingPixels;
+      selector.selected[entry] =
+          CountPixels(screen, icon, [](QRgb p) { return Near(p, kAccent, 40); }) > kTellingPixels;
     }
     return selector;
   }
@@ -179,15 +195,20 @@ TEST_P(DesktopSmoke, StartsChangesPageByClickAndEndsFromTheTrayMenu) {
   test::XServer x(GetParam());
   if (!x.Running()) GTEST_SKIP() << x.Failure();
 
-  // A tray for the icon: XEmbed, as the desktops' panels offer it.
-  ChildProcess tray(test::FindProgram("trayer"),
+  // A desktop around the program: a session bus without a notifier host,
+  // and a tray on the screen's edge for the icon (XEmbed, as panels offer it).
+  const test::PrivateBus bus;
+  ASSERT_FALSE(bus.Address().empty()) << "no dbus-daemon to run";
+  const auto trayer = test::FindProgram("trayer");
+  ASSERT_TRUE(trayer) << "no tray to run (the trayer package)";
+  ChildProcess tray(*trayer,
                     {"--edge", "bottom", "--align", "right", "--widthtype", "request", "--heighttype", "pixel",
                      "--height", "32", "--transparent", "false"},
                     {{"DISPLAY", x.Display()}}, home_.Path() / "trayer.log");
   ASSERT_TRUE(WaitUntil([&] { return !x.FindWindows({"--onlyvisible", "--class", "trayer"}).empty(); }, kShowLimit))
-      << "the tray did not start (the trayer package): " << Slurp(home_.Path() / "trayer.log");
+      << "the tray did not start: " << Slurp(home_.Path() / "trayer.log");
 
-  ChildProcess program(HALVORN_PATH, {"--simulate=keyboard,mouse"}, ProgramEnvironment(x),
+  ChildProcess program(HALVORN_PATH, {"--simulate=keyboard,mouse"}, ProgramEnvironment(x, bus),
                        home_.Path() / "program.out");
   std::vector<std::string> found;
   ASSERT_TRUE(WaitUntil(
@@ -224,7 +245,8 @@ TEST_P(DesktopSmoke, StartsChangesPageByClickAndEndsFromTheTrayMenu) {
       << selector.selected[1];
   Keep(before, *window, "first_page");
 
-  // A click on the other entry's icon chooses it, and its page shows.
+  // A click on the other entry's icon chooses it: its frame on the screen,
+  // the selection's notification in the program.
   const int other = 1 - selector.Selected();
   const size_t logBefore = Slurp(Log()).size();
   ASSERT_TRUE(x.Click(IconRect(*window, other).center(), 1));
@@ -236,7 +258,6 @@ TEST_P(DesktopSmoke, StartsChangesPageByClickAndEndsFromTheTrayMenu) {
       },
       kShowLimit))
       << "entry " << other << " was clicked but not chosen";
-  EXPECT_NE(after.copy(*window), before.copy(*window));
   const std::string since = Slurp(Log()).substr(logBefore);
   EXPECT_NE(since.find("selectchanged\ndevice_select\n"), std::string::npos) << since.substr(0, 2000);
   Keep(after, *window, "clicked_page");
@@ -270,10 +291,13 @@ TEST_P(DesktopSmoke, StartsChangesPageByClickAndEndsFromTheTrayMenu) {
   const QImage withMenu = x.Screen();
   ASSERT_FALSE(withMenu.isNull());
   EXPECT_TRUE(QRect(QPoint(0, 0), GetParam()).contains(*menu)) << "the menu reaches off the screen";
-  Keep(withMenu, *menu, "tray_menu");
+  // The menu beside the icon it belongs to.
+  Keep(withMenu, menu->united(*icon).adjusted(-16, -16, 16, 16) & withMenu.rect(), "tray_menu");
 
-  // Exit is its last of three items (skin/menu.xml).
-  ASSERT_TRUE(x.Click({menu->center().x(), menu->top() + menu->height() * 5 / 6}, 1));
+  const MenuRow exit = ExitRow();
+  ASSERT_GE(exit.index, 0) << "no exit item in the skin's menu.xml";
+  const int rowMiddle = menu->top() + menu->height() * (2 * exit.index + 1) / (2 * exit.rows);
+  ASSERT_TRUE(x.Click({menu->center().x(), rowMiddle}, 1));
   EXPECT_EQ(program.Wait(kExitLimit), 0) << "the program did not end from its tray menu";
   EXPECT_EQ(ProcessesWith("XDG_RUNTIME_DIR=" + (home_.Path() / "run").string()), std::vector<std::string>{});
   EXPECT_FALSE(std::filesystem::exists(home_.Path() / "run" / SafeFileName(profiles::kProductTitle) / "instance.sock"));

@@ -1,12 +1,11 @@
 #include "x_server.h"
 
 #include <signal.h>
-#include <unistd.h>
 
-#include <cstdlib>
-#include <fstream>
 #include <map>
 #include <sstream>
+
+#include "profiles/file_helpers.h"
 
 namespace halvorn::test {
 namespace {
@@ -17,13 +16,6 @@ using namespace std::chrono_literals;
 // beside others on a busy machine.
 constexpr auto kServerStartLimit = 15s;
 constexpr auto kToolLimit = 10s;
-
-std::string Slurp(const std::filesystem::path& file) {
-  std::ifstream in(file);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 // The display number Xvfb writes on its descriptor once it listens: the
 // first line that is all digits (its warnings share the file).
@@ -38,20 +30,9 @@ std::optional<std::string> DisplayNumber(const std::string& output) {
 
 }  // namespace
 
-std::filesystem::path FindProgram(const std::string& name) {
-  const char* path = getenv("PATH");
-  std::istringstream folders(path ? path : "/usr/bin:/bin");
-  std::string folder;
-  while (std::getline(folders, folder, ':')) {
-    const std::filesystem::path candidate = std::filesystem::path(folder.empty() ? "." : folder) / name;
-    if (access(candidate.c_str(), X_OK) == 0) return candidate;
-  }
-  return {};
-}
-
 XServer::XServer(QSize screen) {
-  const std::filesystem::path xvfb = FindProgram("Xvfb");
-  if (xvfb.empty()) {
+  const auto xvfb = FindProgram("Xvfb");
+  if (!xvfb) {
     failure_ = "Xvfb is not installed (the xvfb package)";
     return;
   }
@@ -59,7 +40,7 @@ XServer::XServer(QSize screen) {
   const std::filesystem::path output = scratch_.Path() / "xvfb.log";
   const std::string size = std::to_string(screen.width()) + "x" + std::to_string(screen.height()) + "x24";
   server_ = std::make_unique<ChildProcess>(
-      xvfb, std::vector<std::string>{"-displayfd", "1", "-screen", "0", size, "-nolisten", "tcp", "-noreset"},
+      *xvfb, std::vector<std::string>{"-displayfd", "1", "-screen", "0", size, "-nolisten", "tcp", "-noreset"},
       std::map<std::string, std::string>{}, output);
   std::optional<std::string> number;
   const bool listening = WaitUntil(
@@ -85,11 +66,11 @@ XServer::~XServer() {
 }
 
 std::optional<std::string> XServer::Run(const std::string& tool, const std::vector<std::string>& args) const {
-  const std::filesystem::path program = FindProgram(tool);
-  if (program.empty() || !Running()) return std::nullopt;
+  const auto program = FindProgram(tool);
+  if (!program || !Running()) return std::nullopt;
   const std::filesystem::path output = scratch_.Path() / (tool + ".out");
   std::filesystem::remove(output);
-  ChildProcess run(program, args, {{"DISPLAY", display_}}, output);
+  ChildProcess run(*program, args, {{"DISPLAY", display_}}, output);
   if (run.Wait(kToolLimit) != 0) return std::nullopt;
   return Slurp(output);
 }
@@ -130,7 +111,7 @@ bool XServer::Click(QPoint at, int button) const {
 }
 
 QImage XServer::Screen() const {
-  if (!Running() || FindProgram("xwd").empty() || FindProgram("xwdtopnm").empty()) return {};
+  if (!Running() || !FindProgram("xwd") || !FindProgram("xwdtopnm")) return {};
   // xwd writes X's own dump format; netpbm turns it into a PPM that Qt reads.
   const std::filesystem::path picture = scratch_.Path() / "screen.ppm";
   std::filesystem::remove(picture);

@@ -18,9 +18,6 @@
 
 namespace halvorn::test {
 
-// The program of that name on PATH; empty when there is none.
-std::filesystem::path FindProgram(const std::string& name);
-
 class XServer {
  public:
   // Starts Xvfb with one screen of the size, 24-bit colour, no network.
