@@ -27,7 +27,9 @@
 #include "ui/qt/qt_event_loop.h"
 #include "ui/qt/qt_file_dialog.h"
 #include "ui/qt/qt_font_loader.h"
+#include "ui/qt/qt_menu.h"
 #include "ui/qt/qt_painter.h"
+#include "ui/qt/qt_tray.h"
 #include "ui/qt/qt_window_host.h"
 #include "ui/qt/sleep_watcher.h"
 #include "ui/resource_manager.h"
@@ -104,6 +106,8 @@ int main(int argc, char** argv) {
   QApplication application(argc, argv);
   dui::QtEventLoop loop(queue);
   dui::QtWindowHost host;
+  dui::QtTrayHost trayHost;
+  dui::QtMenuHost menuHost;
   dui::QtFileDialogs fileDialogs(host);
   const std::filesystem::path programFolder = ProgramFolder();
 

@@ -1,6 +1,7 @@
 #include "ui/menu.h"
 
 #include <pugixml.hpp>
+#include <utility>
 
 #include "platform/debug_output.h"
 #include "ui/resource_manager.h"
@@ -37,7 +38,16 @@ const MenuItem* Find(const std::vector<MenuItem>& items, std::string_view name) 
   return nullptr;
 }
 
+IMenuBackend*& Backend() {
+  static IMenuBackend* backend = nullptr;
+  return backend;
+}
+
 }  // namespace
+
+void CMenuWnd::SetBackend(IMenuBackend* backend) { Backend() = backend; }
+
+IMenuBackend* CMenuWnd::GetBackend() { return Backend(); }
 
 std::string MenuItem::ShownText() const {
   if (textId.empty()) return text;
@@ -79,12 +89,14 @@ bool CMenuWnd::Init(std::string_view layout, CDuiPoint point, halvorn::WindowHan
   const int top = (alignment & kMenuAlignBottom) ? point.y - height : point.y;
   rect_ = {left, top, left + width, top + height};
   open_ = true;
+  if (IMenuBackend* backend = Backend()) backend->OnMenuOpened(*this);
   return true;
 }
 
 void CMenuWnd::DestroyMenu() {
   items_.clear();
-  open_ = false;
+  if (!std::exchange(open_, false)) return;
+  if (IMenuBackend* backend = Backend()) backend->OnMenuClosed(*this);
 }
 
 const MenuItem* CMenuWnd::FindItem(std::string_view name) const { return Find(items_, name); }

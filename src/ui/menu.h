@@ -48,8 +48,29 @@ struct MenuItem {
   std::string ShownText() const;  // the text id resolved, or the literal text
 };
 
+class CMenuWnd;
+
+// What the backend that shows menus (Qt) learns about them; main thread.
+class IMenuBackend {
+ public:
+  virtual ~IMenuBackend() = default;
+  // The menu was opened (Init): show it.
+  virtual void OnMenuOpened(CMenuWnd& menu) = 0;
+  // The menu closed (an item chosen, dismissed, reopened, destroyed): forget it.
+  virtual void OnMenuClosed(CMenuWnd& menu) = 0;
+};
+
 class CMenuWnd {
  public:
+  CMenuWnd() = default;
+  ~CMenuWnd() { DestroyMenu(); }
+  CMenuWnd(const CMenuWnd&) = delete;
+  CMenuWnd& operator=(const CMenuWnd&) = delete;
+
+  // Null: menus stay models (tests of the core).
+  static void SetBackend(IMenuBackend* backend);
+  static IMenuBackend* GetBackend();
+
   // Reads the layout (a resource name or a path in the skin folder, or XML
   // text starting with '<') and places the menu. False, with a debug line,
   // when the layout cannot be read.

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <sstream>
 #include <thread>
 
 namespace halvorn::test {
@@ -61,6 +62,16 @@ std::optional<int> ChildProcess::Wait(std::chrono::milliseconds limit) {
 
 void ChildProcess::Signal(int signal) {
   if (pid_ > 0 && !ended_) kill(pid_, signal);
+}
+
+std::optional<std::filesystem::path> FindProgram(const std::string& name) {
+  const char* path = getenv("PATH");
+  std::istringstream folders(path ? path : "/usr/bin:/bin");
+  for (std::string folder; std::getline(folders, folder, ':');) {
+    const std::filesystem::path candidate = std::filesystem::path(folder) / name;
+    if (!folder.empty() && access(candidate.c_str(), X_OK) == 0) return candidate;
+  }
+  return std::nullopt;
 }
 
 bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit) {

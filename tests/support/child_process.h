@@ -38,6 +38,10 @@ class ChildProcess {
   bool ended_ = false;
 };
 
+// The program of that name on PATH, as a shell would find it; nullopt when
+// there is none.
+std::optional<std::filesystem::path> FindProgram(const std::string& name);
+
 // Waits until the condition holds, checking every few milliseconds.
 bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit);
 

@@ -87,5 +87,55 @@ TEST_F(MenuAndTray, TrayReportsMouseActionsToItsOwner) {
   EXPECT_FALSE(tray.CreateTrayIcon(owner_ + 99, "logo.ico", "", &queue_));
 }
 
+// Whatever shows menus and tray icons learns of each opening and closing once.
+class RecordingBackend : public IMenuBackend, public ITrayBackend {
+ public:
+  RecordingBackend() {
+    CMenuWnd::SetBackend(this);
+    CTrayIcon::SetBackend(this);
+  }
+  ~RecordingBackend() override {
+    CMenuWnd::SetBackend(nullptr);
+    CTrayIcon::SetBackend(nullptr);
+  }
+  void OnMenuOpened(CMenuWnd&) override { events.push_back("menu opened"); }
+  void OnMenuClosed(CMenuWnd&) override { events.push_back("menu closed"); }
+  void OnTrayIconShown(CTrayIcon& tray) override { events.push_back("icon shown: " + tray.GetTooltipText()); }
+  void OnTrayIconGone(CTrayIcon&) override { events.push_back("icon gone"); }
+  std::vector<std::string> events;
+};
+
+TEST_F(MenuAndTray, TheBackendLearnsOfEachMenuOpenedAndClosed) {
+  RecordingBackend backend;
+  {
+    CMenuWnd menu;
+    EXPECT_FALSE(menu.Init("<NotAMenu/>", {}, owner_, kMenuAlignLeft, &queue_));
+    ASSERT_TRUE(menu.Init(kTrayMenu, {}, owner_, kMenuAlignLeft, &queue_));
+    ASSERT_TRUE(menu.Init(kTrayMenu, {}, owner_, kMenuAlignLeft, &queue_));  // opened again where it was
+    ASSERT_TRUE(menu.ChooseItem("exit"));
+    menu.DestroyMenu();  // closed already
+    ASSERT_TRUE(menu.Init(kTrayMenu, {}, owner_, kMenuAlignLeft, &queue_));
+  }  // gone while open
+  EXPECT_EQ(backend.events, (std::vector<std::string>{"menu opened", "menu closed", "menu opened", "menu closed",
+                                                      "menu opened", "menu closed"}));
+  queue_.ProcessPending();
+}
+
+TEST_F(MenuAndTray, TheBackendLearnsOfEachTrayIconShownAndGone) {
+  RecordingBackend backend;
+  {
+    CTrayIcon tray;
+    tray.SetTooltipText("before");  // not created: nothing to show
+    EXPECT_FALSE(tray.CreateTrayIcon(owner_ + 99, "logo.ico", "no owner", &queue_));
+    ASSERT_TRUE(tray.CreateTrayIcon(owner_, "logo.ico", "Halvorn", &queue_));
+    tray.SetTooltipText("Halvorn, 2 devices");
+    tray.DeleteTrayIcon();
+    tray.DeleteTrayIcon();
+    ASSERT_TRUE(tray.CreateTrayIcon(owner_, "logo.ico", "again", &queue_));
+  }  // gone while shown
+  EXPECT_EQ(backend.events, (std::vector<std::string>{"icon shown: Halvorn", "icon shown: Halvorn, 2 devices",
+                                                      "icon gone", "icon shown: again", "icon gone"}));
+}
+
 }  // namespace
 }  // namespace dui

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QMenu>
+#include <QPointer>
 #include <vector>
 
 #include "qt_test_app.h"
@@ -20,6 +21,11 @@ constexpr const char* kMenu = R"(<Menu>
     <MenuElement name="profile2" text="Profile 2" userdata="2"/>
   </MenuElement>
 </Menu>)";
+
+// Qt's queued work, and the work that it queues in turn.
+void Settle() {
+  for (int pass = 0; pass < 3; ++pass) QCoreApplication::processEvents();
+}
 
 class QtMenuTest : public ::testing::Test {
  protected:
@@ -91,6 +97,61 @@ TEST_F(QtMenuTest, DismissingThePopupClosesTheModel) {
   queue_.ProcessPending();
   EXPECT_TRUE(chosen_.empty());
   EXPECT_FALSE(presenter.Show());  // a closed model has nothing to show
+}
+
+TEST_F(QtMenuTest, TheHostShowsAnOpenedMenuUntilAnItemIsChosen) {
+  QtMenuHost host;
+  CMenuWnd model;
+  ASSERT_TRUE(model.Init(kMenu, {300, 200}, owner_, kMenuAlignLeft | kMenuAlignTop, &queue_));
+  const QPointer<QMenu> popup = host.PopupFor(model);
+  ASSERT_TRUE(popup && popup->isVisible());
+  EXPECT_EQ(popup->pos(), QPoint(300, 200));
+  // Chosen inside the popup's own signal: the popup goes once Qt is done with it.
+  popup->findChild<QAction*>("settings")->trigger();
+  EXPECT_FALSE(model.IsOpen());
+  EXPECT_EQ(host.PopupFor(model), nullptr);
+  ASSERT_TRUE(popup);
+  EXPECT_FALSE(popup->isVisible());
+  Settle();
+  EXPECT_FALSE(popup);
+  queue_.ProcessPending();
+  ASSERT_EQ(chosen_.size(), 1u);
+  EXPECT_EQ(chosen_[0].name, "settings");
+}
+
+TEST_F(QtMenuTest, TheHostLetsADismissedOrReopenedOrVanishedMenuGo) {
+  QtMenuHost host;
+  CMenuWnd model;
+  ASSERT_TRUE(model.Init(kMenu, {0, 0}, owner_, kMenuAlignLeft | kMenuAlignTop, &queue_));
+  QPointer<QMenu> first = host.PopupFor(model);
+  first->hide();
+  Settle();
+  EXPECT_FALSE(model.IsOpen());
+  EXPECT_FALSE(first);
+
+  // Opened again while shown: a new popup in the old one's place.
+  ASSERT_TRUE(model.Init(kMenu, {0, 0}, owner_, kMenuAlignLeft | kMenuAlignTop, &queue_));
+  first = host.PopupFor(model);
+  ASSERT_TRUE(model.Init(kMenu, {10, 10}, owner_, kMenuAlignLeft | kMenuAlignTop, &queue_));
+  const QPointer<QMenu> second = host.PopupFor(model);
+  ASSERT_TRUE(second && second != first);
+  EXPECT_TRUE(second->isVisible());
+  Settle();
+  EXPECT_FALSE(first);
+
+  // Dismissed, and the model gone before Qt's queued look at it: nothing
+  // touches the model afterwards.
+  QPointer<QMenu> vanished;
+  {
+    CMenuWnd shortLived;
+    ASSERT_TRUE(shortLived.Init(kMenu, {0, 0}, owner_, kMenuAlignLeft | kMenuAlignTop, &queue_));
+    vanished = host.PopupFor(shortLived);
+    vanished->hide();
+  }
+  Settle();
+  EXPECT_FALSE(vanished);
+  queue_.ProcessPending();
+  EXPECT_TRUE(chosen_.empty());
 }
 
 }  // namespace

@@ -42,5 +42,27 @@ TEST(QtTrayTest, WithoutATrayNothingIsShownAndTheModelStillWorks) {
   EXPECT_EQ(notified, std::vector<halvorn::LParam>{kWmRButtonUp});
 }
 
+TEST(QtTrayTest, TheHostPresentsEachCreatedIconUntilItIsGone) {
+  test::TestApp();
+  halvorn::MessageQueue queue;
+  const halvorn::WindowHandle owner =
+      queue.CreateWindow([](halvorn::MessageId, halvorn::WParam, halvorn::LParam) { return halvorn::LParam{0}; });
+  QtTrayHost host;
+  CTrayIcon tray;
+  EXPECT_EQ(host.PresenterFor(tray), nullptr);
+  ASSERT_TRUE(tray.CreateTrayIcon(owner, "logo.ico", "Halvorn", &queue));
+  ASSERT_NE(host.PresenterFor(tray), nullptr);
+  EXPECT_FALSE(host.PresenterFor(tray)->IsShown());  // the offscreen platform has no tray
+  tray.DeleteTrayIcon();
+  EXPECT_EQ(host.PresenterFor(tray), nullptr);
+  const CTrayIcon* gone = nullptr;
+  {
+    CTrayIcon shortLived;
+    ASSERT_TRUE(shortLived.CreateTrayIcon(owner, "logo.ico", "Halvorn", &queue));
+    gone = &shortLived;
+  }
+  EXPECT_EQ(host.PresenterFor(*gone), nullptr);
+}
+
 }  // namespace
 }  // namespace dui

@@ -19,6 +19,7 @@
 #include "platform/debug_output.h"
 #include "qt_test_app.h"
 #include "support/child_process.h"
+#include "support/private_bus.h"
 #include "support/temp_dir.h"
 
 namespace dui {
@@ -32,46 +33,6 @@ using namespace std::chrono_literals;
 
 // Generous for a loaded machine; a passing run waits only as long as the bus takes.
 constexpr int kSignalLimitMs = 10000;
-
-std::optional<std::filesystem::path> FindProgram(const std::string& name) {
-  const char* path = getenv("PATH");
-  std::istringstream folders(path ? path : "/usr/bin:/bin");
-  for (std::string folder; std::getline(folders, folder, ':');) {
-    const std::filesystem::path candidate = std::filesystem::path(folder) / name;
-    if (!folder.empty() && access(candidate.c_str(), X_OK) == 0) return candidate;
-  }
-  return std::nullopt;
-}
-
-// A message bus daemon of this test alone; its address once it listens.
-class PrivateBus {
- public:
-  PrivateBus() {
-    const auto daemon = FindProgram("dbus-daemon");
-    if (!daemon) return;
-    daemon_.emplace(*daemon, std::vector<std::string>{"--session", "--print-address", "--nofork"},
-                    std::map<std::string, std::string>{}, dir_.Path() / "bus.log");
-    // The daemon prints its address once it accepts connections.
-    halvorn::test::WaitUntil([&] { return ReadAddress(); }, 10s);
-  }
-  const std::string& Address() const { return address_; }
-
- private:
-  bool ReadAddress() {
-    std::ifstream log(dir_.Path() / "bus.log");
-    for (std::string line; std::getline(log, line);) {
-      if (line.rfind("unix:", 0) == 0 && !log.eof()) {
-        address_ = line;
-        return true;
-      }
-    }
-    return false;
-  }
-
-  halvorn::test::TempDir dir_;
-  std::optional<halvorn::test::ChildProcess> daemon_;
-  std::string address_;
-};
 
 // Another program on the bus: the login manager when it owns its name,
 // anyone else when it does not.
@@ -104,7 +65,7 @@ class SleepWatcherTest : public ::testing::Test {
     ASSERT_FALSE(bus_.Address().empty()) << "no dbus-daemon to run (scripts/install-deps installs it)";
   }
 
-  PrivateBus bus_;
+  halvorn::test::PrivateBus bus_;
 };
 
 TEST_F(SleepWatcherTest, ReportsSleepAndResumeFromTheLoginManagerOnly) {

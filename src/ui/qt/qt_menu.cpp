@@ -11,7 +11,7 @@ QtMenuPresenter::QtMenuPresenter(CMenuWnd& menu) : model_(menu) {}
 QtMenuPresenter::~QtMenuPresenter() = default;
 
 bool QtMenuPresenter::Show() {
-  if (!model_.IsOpen()) return false;
+  if (detached_ || !model_.IsOpen()) return false;
   menu_ = std::make_unique<QMenu>();
   Fill(*menu_, model_.GetItems());
   // Qt hides the popup before it reports the triggered action, so the
@@ -19,7 +19,7 @@ bool QtMenuPresenter::Show() {
   // has closed the model by then, anything else dismisses it.
   QObject::connect(menu_.get(), &QMenu::aboutToHide, menu_.get(), [this] {
     QTimer::singleShot(0, menu_.get(), [this] {
-      if (model_.IsOpen()) model_.DestroyMenu();
+      if (!detached_ && model_.IsOpen()) model_.DestroyMenu();
     });
   });
   const CDuiRect rect = model_.GetRect();
@@ -41,7 +41,9 @@ void QtMenuPresenter::Fill(QMenu& menu, const std::vector<MenuItem>& items) {
       action = menu.addAction(text);
       action->setCheckable(item.checked);
       action->setChecked(item.checked);
-      QObject::connect(action, &QAction::triggered, &menu, [this, name = item.name] { model_.ChooseItem(name); });
+      QObject::connect(action, &QAction::triggered, &menu, [this, name = item.name] {
+        if (!detached_) model_.ChooseItem(name);
+      });
     }
     action->setObjectName(QString::fromStdString(item.name));
     action->setEnabled(item.enabled);
@@ -52,6 +54,40 @@ QAction* QtMenuPresenter::ActionFor(std::string_view name) const {
   if (!menu_) return nullptr;
   const QString wanted = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
   return menu_->findChild<QAction*>(wanted);
+}
+
+void QtMenuPresenter::Detach() {
+  detached_ = true;
+  if (menu_) menu_->hide();
+}
+
+QtMenuHost::QtMenuHost() { CMenuWnd::SetBackend(this); }
+
+QtMenuHost::~QtMenuHost() {
+  if (CMenuWnd::GetBackend() == this) CMenuWnd::SetBackend(nullptr);
+}
+
+QMenu* QtMenuHost::PopupFor(const CMenuWnd& menu) const {
+  auto found = shown_.find(&menu);
+  return found == shown_.end() ? nullptr : found->second->Menu();
+}
+
+void QtMenuHost::OnMenuOpened(CMenuWnd& menu) {
+  OnMenuClosed(menu);  // a popup still up for the model gives way
+  auto& presenter = shown_[&menu];
+  presenter = std::make_unique<QtMenuPresenter>(menu);
+  presenter->Show();
+}
+
+void QtMenuHost::OnMenuClosed(CMenuWnd& menu) {
+  auto found = shown_.find(&menu);
+  if (found == shown_.end()) return;
+  // Choosing an item closes the model inside the popup's triggered signal,
+  // and dismissing it inside a call queued on the popup: neither may delete it.
+  found->second->Detach();
+  closed_.push_back(std::move(found->second));
+  shown_.erase(found);
+  QTimer::singleShot(0, &context_, [this] { closed_.clear(); });
 }
 
 }  // namespace dui

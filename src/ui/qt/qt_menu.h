@@ -4,8 +4,11 @@
 #pragma once
 
 #include <QMenu>
+#include <QObject>
+#include <map>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "ui/menu.h"
 
@@ -25,12 +28,38 @@ class QtMenuPresenter {
   QMenu* Menu() const { return menu_.get(); }
   // The action of a shown item (in a submenu too), or null.
   QAction* ActionFor(std::string_view name) const;
+  // The model closed (or is going away): the popup hides and no longer
+  // touches it; the presenter only waits for its deletion.
+  void Detach();
 
  private:
   void Fill(QMenu& menu, const std::vector<MenuItem>& items);
 
   CMenuWnd& model_;
   std::unique_ptr<QMenu> menu_;
+  bool detached_ = false;
+};
+
+// Shows every menu the program opens while it lives: installs itself as
+// the menus' backend (one at a time; main thread; needs a QApplication).
+class QtMenuHost : public IMenuBackend {
+ public:
+  QtMenuHost();
+  ~QtMenuHost() override;
+  QtMenuHost(const QtMenuHost&) = delete;
+  QtMenuHost& operator=(const QtMenuHost&) = delete;
+
+  // The popup showing the open menu, or null.
+  QMenu* PopupFor(const CMenuWnd& menu) const;
+
+  void OnMenuOpened(CMenuWnd& menu) override;
+  void OnMenuClosed(CMenuWnd& menu) override;
+
+ private:
+  std::map<const CMenuWnd*, std::unique_ptr<QtMenuPresenter>> shown_;
+  // Closed from inside their popup's own signals: deleted once Qt is done with them.
+  std::vector<std::unique_ptr<QtMenuPresenter>> closed_;
+  QObject context_;
 };
 
 }  // namespace dui

@@ -44,4 +44,23 @@ bool QtTrayPresenter::Update() {
   return true;
 }
 
+QtTrayHost::QtTrayHost() { CTrayIcon::SetBackend(this); }
+
+QtTrayHost::~QtTrayHost() {
+  if (CTrayIcon::GetBackend() == this) CTrayIcon::SetBackend(nullptr);
+}
+
+QtTrayPresenter* QtTrayHost::PresenterFor(const CTrayIcon& tray) const {
+  auto found = icons_.find(&tray);
+  return found == icons_.end() ? nullptr : found->second.get();
+}
+
+void QtTrayHost::OnTrayIconShown(CTrayIcon& tray) {
+  auto& presenter = icons_[&tray];
+  if (!presenter) presenter = std::make_unique<QtTrayPresenter>(tray);
+  presenter->Update();
+}
+
+void QtTrayHost::OnTrayIconGone(CTrayIcon& tray) { icons_.erase(&tray); }
+
 }  // namespace dui

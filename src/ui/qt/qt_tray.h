@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QSystemTrayIcon>
+#include <map>
 #include <memory>
 
 #include "ui/tray_icon.h"
@@ -29,6 +30,26 @@ class QtTrayPresenter {
  private:
   CTrayIcon& model_;
   std::unique_ptr<QSystemTrayIcon> icon_;
+};
+
+// Shows every tray icon the program creates while it lives: installs
+// itself as the icons' backend (one at a time; main thread; needs a
+// QApplication).
+class QtTrayHost : public ITrayBackend {
+ public:
+  QtTrayHost();
+  ~QtTrayHost() override;
+  QtTrayHost(const QtTrayHost&) = delete;
+  QtTrayHost& operator=(const QtTrayHost&) = delete;
+
+  // The presenter of a created icon, or null.
+  QtTrayPresenter* PresenterFor(const CTrayIcon& tray) const;
+
+  void OnTrayIconShown(CTrayIcon& tray) override;
+  void OnTrayIconGone(CTrayIcon& tray) override;
+
+ private:
+  std::map<const CTrayIcon*, std::unique_ptr<QtTrayPresenter>> icons_;
 };
 
 }  // namespace dui
