@@ -4,6 +4,7 @@
 #include "cli/device_selection.h"
 #include "cli/keyboard_commands.h"
 #include "cli/list_command.h"
+#include "cli/udev_rules_command.h"
 #include "platform/debug_output.h"
 
 namespace halvorn::cli {
@@ -14,7 +15,9 @@ constexpr const char* kUsage =
     "commands:\n"
     "  list [--all] [--json]   the supported HID interfaces found (--all: every one)\n";
 
-void PrintUsage(std::ostream& stream) { stream << kUsage << kDeviceCommandUsage << kKeyboardCommandUsage; }
+void PrintUsage(std::ostream& stream) {
+  stream << kUsage << kUdevRulesCommandUsage << kDeviceCommandUsage << kKeyboardCommandUsage;
+}
 
 }  // namespace
 
@@ -56,6 +59,7 @@ int RunHalvornctl(const std::vector<std::string>& arguments, std::ostream& out, 
     }
     return ListInterfaces(options, out, err);
   }
+  if (int status = RunUdevRulesCommand(words, out, err); status >= 0) return status;
   if (int status = RunDeviceCommand(words, kind, out, err); status >= 0) return status;
   if (int status = RunKeyboardCommand(words, kind, out, err); status >= 0) return status;
   err << "halvornctl: unknown command " << words[0] << "\n";

@@ -1,0 +1,28 @@
+// "halvornctl udev-rules" prints the rules made from the supported-interface
+// table, and nothing else, so that the build can write the file from it.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "cli/halvornctl.h"
+#include "transport/udev_rules.h"
+
+namespace halvorn::cli {
+namespace {
+
+TEST(UdevRulesCommand, PrintsTheRulesAlone) {
+  std::ostringstream out, err;
+  EXPECT_EQ(RunHalvornctl({"udev-rules"}, out, err), 0);
+  EXPECT_EQ(out.str(), UdevRules());
+  EXPECT_EQ(err.str(), "");
+}
+
+TEST(UdevRulesCommand, RefusesAnArgument) {
+  std::ostringstream out, err;
+  EXPECT_EQ(RunHalvornctl({"udev-rules", "--all"}, out, err), 2);
+  EXPECT_EQ(out.str(), "");
+  EXPECT_NE(err.str().find("unexpected argument --all"), std::string::npos) << err.str();
+}
+
+}  // namespace
+}  // namespace halvorn::cli
