@@ -60,7 +60,7 @@ struct Finished {
 };
 
 Finished RunProgram(const fs::path& program, const std::vector<std::string>& args, const fs::path& scratch,
-               const std::map<std::string, std::string>& env = {}) {
+                    const std::map<std::string, std::string>& env = {}) {
   const fs::path output = scratch / "output.txt";
   fs::remove(output);
   test::ChildProcess child(program, args, env, output);
@@ -86,7 +86,8 @@ class Packaging : public ::testing::Test {
   // output says which fonts it did not find.
   QImage Screenshot(const fs::path& program, const std::string& name) {
     const fs::path png = scratch_.Path() / (name + ".png");
-    const Finished run = RunProgram(program, {"--screenshot=" + png.string()}, scratch_.Path(), UserEnvironment(name + ".log"));
+    const Finished run =
+        RunProgram(program, {"--screenshot=" + png.string()}, scratch_.Path(), UserEnvironment(name + ".log"));
     EXPECT_EQ(run.code, 0) << program << "\n" << run.output;
     return QImage(QString::fromStdString(png.string()));
   }
@@ -111,9 +112,9 @@ class Packaging : public ::testing::Test {
       EXPECT_EQ(access((prefix / program).c_str(), X_OK), 0) << program;
     }
     const fs::path shipped = prefix / "share/halvorn";
-    for (const char* file : {"skin/res.xml", "skin/main.xml", "skin/images/app_icon.png",
-                             "skin/images/app_icon@144.png", "DefaultData/Language.config",
-                             "DefaultData/keyboard.Json"}) {
+    for (const char* file :
+         {"skin/res.xml", "skin/main.xml", "skin/images/app_icon.png", "skin/images/app_icon@144.png",
+          "DefaultData/Language.config", "DefaultData/keyboard.Json"}) {
       EXPECT_TRUE(fs::is_regular_file(shipped / file)) << file;
     }
     EXPECT_FALSE(fs::exists(shipped / "skin/README.md"));
@@ -137,7 +138,8 @@ class Packaging : public ::testing::Test {
 
 TEST_F(Packaging, AnInstallUnderAnyPrefixFindsItsFilesEvenWhenMoved) {
   const fs::path prefix = scratch_.Path() / "prefix";
-  const Finished install = RunProgram(CMAKE_PATH, {"--install", BUILD_DIR, "--prefix", prefix.string()}, scratch_.Path());
+  const Finished install =
+      RunProgram(CMAKE_PATH, {"--install", BUILD_DIR, "--prefix", prefix.string()}, scratch_.Path());
   ASSERT_EQ(install.code, 0) << install.output;
   // Under a prefix udev does not read, the install says where the rules must go.
   EXPECT_NE(install.output.find("udev does not read"), std::string::npos) << install.output;
@@ -149,15 +151,15 @@ TEST_F(Packaging, AnInstallUnderAnyPrefixFindsItsFilesEvenWhenMoved) {
   ExpectRendersAsBuilt(moved / "bin/halvorn");
   // halvornctl finds the defaults its keyboard commands read.
   const Finished get = RunProgram(moved / "bin/halvornctl", {"--simulate=keyboard", "get"}, scratch_.Path(),
-                             UserEnvironment("halvornctl.log"));
+                                  UserEnvironment("halvornctl.log"));
   EXPECT_EQ(get.code, 0) << get.output;
   EXPECT_NE(get.output.find("brightness: "), std::string::npos) << get.output;
 }
 
 TEST_F(Packaging, TheDebUnpackedIntoAScratchRootStartsAndRenders) {
   const fs::path out = scratch_.Path() / "package";
-  const Finished pack = RunProgram(CPACK_PATH, {"-G", "DEB", "--config", BUILD_DIR "/CPackConfig.cmake", "-B", out.string()},
-                              scratch_.Path());
+  const Finished pack = RunProgram(
+      CPACK_PATH, {"-G", "DEB", "--config", BUILD_DIR "/CPackConfig.cmake", "-B", out.string()}, scratch_.Path());
   ASSERT_EQ(pack.code, 0) << pack.output;
   fs::path deb;
   for (const auto& entry : fs::directory_iterator(out)) {
@@ -167,7 +169,8 @@ TEST_F(Packaging, TheDebUnpackedIntoAScratchRootStartsAndRenders) {
 
   const fs::path dpkgDeb = FindProgram("dpkg-deb");
   ASSERT_FALSE(dpkgDeb.empty());
-  const Finished fields = RunProgram(dpkgDeb, {"--field", deb.string(), "Package", "Version", "Depends"}, scratch_.Path());
+  const Finished fields =
+      RunProgram(dpkgDeb, {"--field", deb.string(), "Package", "Version", "Depends"}, scratch_.Path());
   ASSERT_EQ(fields.code, 0) << fields.output;
   EXPECT_NE(fields.output.find("Package: halvorn\n"), std::string::npos) << fields.output;
   EXPECT_NE(fields.output.find("Version: " PROJECT_VERSION "\n"), std::string::npos) << fields.output;

@@ -114,14 +114,15 @@ TEST_F(SkinImagesTest, RendersToOneFileAtAGivenWidth) {
     int size;
     QSize expected;  // the height in proportion, at least one pixel
   };
-  const Case cases[] = {{64, 64, 16, {16, 16}}, {20, 10, 256, {256, 128}}, {20, 10, 1, {1, 1}}, {7, 7, 300, {300, 300}}};
+  const Case cases[] = {
+      {64, 64, 16, {16, 16}}, {20, 10, 256, {256, 128}}, {20, 10, 1, {1, 1}}, {7, 7, 300, {300, 300}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.size));
     const fs::path out = OutDir();
     const fs::path png = out / "icon.png";
-    const ToolRun run = RenderImages("--size=" + std::to_string(c.size) + " '" +
-                                         Svg("square", HalfFilled(c.width, c.height)).string() + "' '" + png.string() + "'",
-                                     dir_.Path());
+    const fs::path svg = Svg("square", HalfFilled(c.width, c.height));
+    const std::string size = "--size=" + std::to_string(c.size);
+    const ToolRun run = RenderImages(size + " '" + svg.string() + "' '" + png.string() + "'", dir_.Path());
     ASSERT_EQ(run.status, 0) << run.errors;
     const QImage image = LoadPng(png);
     EXPECT_EQ(image.size(), c.expected);

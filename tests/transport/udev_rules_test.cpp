@@ -36,17 +36,17 @@ struct RuleKey {
 using Rule = std::vector<RuleKey>;
 
 struct KeySyntax {
-  bool match;         // may be compared with == and !=
-  bool assign;        // may be given with =, += and -=
-  bool onlyEquals;    // assigned with = alone
+  bool match;       // may be compared with == and !=
+  bool assign;      // may be given with =, += and -=
+  bool onlyEquals;  // assigned with = alone
   bool needsAttribute;
 };
 
 // The keys these rules may use, with the operators udev allows for each.
 const std::map<std::string, KeySyntax> kKeys = {
-    {"ACTION", {true, false, false, false}},  {"SUBSYSTEM", {true, false, false, false}},
-    {"KERNEL", {true, false, false, false}},  {"ATTRS", {true, false, false, true}},
-    {"TAG", {false, true, false, false}},     {"GOTO", {false, true, true, false}},
+    {"ACTION", {true, false, false, false}}, {"SUBSYSTEM", {true, false, false, false}},
+    {"KERNEL", {true, false, false, false}}, {"ATTRS", {true, false, false, true}},
+    {"TAG", {false, true, false, false}},    {"GOTO", {false, true, true, false}},
     {"LABEL", {false, true, true, false}},
 };
 
@@ -83,8 +83,7 @@ std::optional<Rule> ParseLine(const std::string& line, std::string* error) {
     }
     const bool isMatch = key.op == "==" || key.op == "!=";
     if (key.op.empty() || key.op == ":=") return fail("no operator this key takes");
-    if (isMatch ? !syntax->second.match
-                : (!syntax->second.assign || (syntax->second.onlyEquals && key.op != "="))) {
+    if (isMatch ? !syntax->second.match : (!syntax->second.assign || (syntax->second.onlyEquals && key.op != "="))) {
       return fail("operator " + key.op + " not allowed for " + key.name);
     }
     at += key.op.size();
@@ -158,7 +157,8 @@ bool Matches(const RuleKey& key, const std::string& value) {
 // The tags the rules give a node: chain[0] is the node, then its parents,
 // nearest first. All ATTRS keys of a rule must match on one device of the
 // chain, the node itself included, as udev requires.
-std::set<std::string> Tags(const std::vector<Rule>& rules, const std::vector<Device>& chain, const std::string& action) {
+std::set<std::string> Tags(const std::vector<Rule>& rules, const std::vector<Device>& chain,
+                           const std::string& action) {
   std::set<std::string> tags;
   std::string skipTo;
   for (const Rule& rule : rules) {
@@ -205,7 +205,8 @@ std::vector<Device> UsbParents(uint16_t vendor, uint16_t product, uint16_t inter
   const std::string vid = Hex("%04X", vendor), pid = Hex("%04X", product);
   return {
       {"hid", "0003:" + vid + ":" + pid + ".0007", {{"modalias", "hid:b0003g0001v0000" + vid + "p0000" + pid}}},
-      {"usb", "1-4:1." + std::to_string(interfaceNumber),
+      {"usb",
+       "1-4:1." + std::to_string(interfaceNumber),
        {{"modalias", "usb:v" + vid + "p" + pid + "d0105dc00dsc00dp00ic03isc00ip00in" + Hex("%02X", interfaceNumber)},
         {"bInterfaceNumber", Hex("%02x", interfaceNumber)}}},
       {"usb", "1-4", {{"idVendor", Hex("%04x", vendor)}, {"idProduct", Hex("%04x", product)}, {"bcdDevice", "0105"}}},
@@ -290,22 +291,22 @@ TEST(UdevRules, TheReaderRefusesBrokenRulesAndKeysTheseMustNotUse) {
   std::string error;
   ASSERT_TRUE(ParseRules(good, &error)) << error;
   const char* broken[] = {
-      "SUBSYSTEM==\"hidraw\", TAG+=\"uaccess\n",                      // unclosed quote
-      "SUBSYSTEM==hidraw, TAG+=\"uaccess\"\n",                        // unquoted value
-      "SUBSYSTEM=\"hidraw\", TAG+=\"uaccess\"\n",                      // assignment to a match key
-      "SUBSYSTEM=~\"hidraw\", TAG+=\"uaccess\"\n",                     // no such operator
-      "ATTRS==\"320f\", TAG+=\"uaccess\"\n",                          // ATTRS without an attribute
-      "ATTRS{idVendor==\"320f\", TAG+=\"uaccess\"\n",                 // unclosed attribute
-      "SUBSYSTEM==\"hidraw\",TAG+=\"uaccess\"\n",                      // no blank after the comma: not udev's style
-      "SUBSYSTEM==\"hidraw\", TAG+=\"uaccess\", \n",                   // trailing comma
-      "SUBSYSTEM==\"hidraw\" TAG+=\"uaccess\"\n",                      // no comma
-      "SUBSYSTEM==\"hidraw\", MODE=\"0666\"\n",                        // a key these rules must not use
-      "SUBSYSTEM==\"hidraw\"\n",                                      // matches, does nothing
-      "SUBSYSTEM==\"hidraw\", TAG==\"seat\", TAG+=\"uaccess\"\n",         // a tag compared: not for these rules
-      "GOTO==\"end\"\nLABEL=\"end\"\n",                               // GOTO compared
-      "GOTO+=\"end\"\nLABEL=\"end\"\n",                               // GOTO added to
-      "ACTION==\"remove\", GOTO=\"end\"\n",                           // no LABEL
-      "LABEL=\"end\"\nACTION==\"remove\", GOTO=\"end\"\n",            // LABEL before its GOTO
+      "SUBSYSTEM==\"hidraw\", TAG+=\"uaccess\n",                        // unclosed quote
+      "SUBSYSTEM==hidraw, TAG+=\"uaccess\"\n",                          // unquoted value
+      "SUBSYSTEM=\"hidraw\", TAG+=\"uaccess\"\n",                       // assignment to a match key
+      "SUBSYSTEM=~\"hidraw\", TAG+=\"uaccess\"\n",                      // no such operator
+      "ATTRS==\"320f\", TAG+=\"uaccess\"\n",                            // ATTRS without an attribute
+      "ATTRS{idVendor==\"320f\", TAG+=\"uaccess\"\n",                   // unclosed attribute
+      "SUBSYSTEM==\"hidraw\",TAG+=\"uaccess\"\n",                       // no blank after the comma: not udev's style
+      "SUBSYSTEM==\"hidraw\", TAG+=\"uaccess\", \n",                    // trailing comma
+      "SUBSYSTEM==\"hidraw\" TAG+=\"uaccess\"\n",                       // no comma
+      "SUBSYSTEM==\"hidraw\", MODE=\"0666\"\n",                         // a key these rules must not use
+      "SUBSYSTEM==\"hidraw\"\n",                                        // matches, does nothing
+      "SUBSYSTEM==\"hidraw\", TAG==\"seat\", TAG+=\"uaccess\"\n",       // a tag compared: not for these rules
+      "GOTO==\"end\"\nLABEL=\"end\"\n",                                 // GOTO compared
+      "GOTO+=\"end\"\nLABEL=\"end\"\n",                                 // GOTO added to
+      "ACTION==\"remove\", GOTO=\"end\"\n",                             // no LABEL
+      "LABEL=\"end\"\nACTION==\"remove\", GOTO=\"end\"\n",              // LABEL before its GOTO
       "ACTION==\"remove\", GOTO=\"end\"\nLABEL=\"end\", TAG+=\"x\"\n",  // LABEL with other keys
   };
   for (const char* text : broken) {
