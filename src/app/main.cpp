@@ -104,17 +104,21 @@ int main(int argc, char** argv) {
   }
   if (!ChooseQtPlatform(screenshot->Wanted())) return 1;
   QApplication application(argc, argv);
+  // Ties the windows to the desktop entry: its icon and name in docks and task switchers.
+  QGuiApplication::setDesktopFileName(QStringLiteral(HALVORN_APP_ID));
   dui::QtEventLoop loop(queue);
   dui::QtWindowHost host;
   dui::QtTrayHost trayHost;
   dui::QtMenuHost menuHost;
   dui::QtFileDialogs fileDialogs(host);
   const std::filesystem::path programFolder = ProgramFolder();
+  // Beside the program in the build tree, under share/ when installed.
+  const std::filesystem::path shippedFolder = profiles::ShippedFolder(programFolder);
 
   // Fonts first; they load on a thread of their own while start-up goes on
   // and are in place before the window shows. The loader removes them
   // again, in reverse order, whichever way main returns from here on.
-  dui::QtFontLoader fonts(programFolder, app::kProgramFonts);
+  dui::QtFontLoader fonts(shippedFolder, app::kProgramFonts);
 
   if (!app::RegisterProductTitleMessage()) return 0;
 
@@ -127,10 +131,12 @@ int main(int argc, char** argv) {
   }
 
   dui::CResourceManager& resources = dui::CResourceManager::GetInstance();
-  resources.SetResourcePath(programFolder / "skin");
+  resources.SetResourcePath(shippedFolder / "skin");
+  // A screenshot that could not be taken must not look like one that was.
+  const int cannotStart = screenshot->Wanted() ? 1 : 0;
   if (!resources.LoadResource()) {
     fprintf(stderr, "halvorn: no skin index in %s\n", resources.GetResourcePath().c_str());
-    return 0;
+    return cannotStart;
   }
   // English until the user's language is applied.
   resources.SetLanguage("lang/en.xml");
@@ -160,7 +166,7 @@ int main(int argc, char** argv) {
   // 800 x 572 as the layout says, scaled to the DPI.
   if (!window.Create(0, profiles::kProductTitle)) {
     fprintf(stderr, "halvorn: the main window could not be built (HALVORN_DEBUG=1 says why)\n");
-    return 0;
+    return cannotStart;
   }
   window.CenterWindow();
   dui::QtFontTable::SetFallbackFamilies(fonts.Families());

@@ -6,6 +6,7 @@
 #include "cli/help_text.h"
 #include "cli/keyboard_commands.h"
 #include "cli/list_command.h"
+#include "cli/udev_rules_command.h"
 #include "devices/keyboard_settings_block.h"
 #include "sim/simulation.h"
 
@@ -137,6 +138,12 @@ const CommandSpec kCommands[] = {
                  "win_lock w_flag 6_key custom_group",
      .devices = "keyboard",
      .run = RunGet},
+    {.name = "udev-rules",
+     .summary = "the udev rules giving the logged-in user the supported devices",
+     .details = "The udev rules that tag the supported devices' hidraw nodes, and the keyboard's\n"
+                "input event nodes, for the user at the seat; the installed 70-halvorn.rules is\n"
+                "this output.",
+     .run = RunUdevRules},
     {.name = "help",
      .arguments = "[COMMAND]",
      .summary = "the commands and options, or what COMMAND does",

@@ -35,8 +35,19 @@ std::optional<std::filesystem::path> ProductFolder(const std::filesystem::path& 
   return EnsureFolder(*data / kindName);
 }
 
+std::filesystem::path ShippedFolder(const std::filesystem::path& programFolder) {
+  std::error_code error;
+  for (const char* shipped : {"skin", "DefaultData"}) {
+    if (std::filesystem::is_directory(programFolder / shipped, error)) return programFolder;
+  }
+  // The build tells where its install puts the share folder from the programs' folder.
+  const std::filesystem::path installed = programFolder / HALVORN_SHARE_FROM_PROGRAM;
+  if (std::filesystem::is_directory(installed, error)) return installed.lexically_normal();
+  return programFolder;
+}
+
 std::filesystem::path DefaultsFolder(const std::filesystem::path& programFolder) {
-  return programFolder / "DefaultData";
+  return ShippedFolder(programFolder) / "DefaultData";
 }
 
 std::filesystem::path RegistryKeyFolder(const std::filesystem::path& configHome) {

@@ -1,6 +1,6 @@
 // Where the program keeps things: the per-user data folder with one folder
-// per device kind, the shipped defaults beside the program, and the folder
-// of the registry value store.
+// per device kind, what the program ships (skin, fonts, defaults) beside it
+// or where it is installed, and the folder of the registry value store.
 #pragma once
 
 #include <filesystem>
@@ -24,7 +24,14 @@ std::optional<std::filesystem::path> DataFolder(const std::filesystem::path& dat
 // nullopt and creates nothing.
 std::optional<std::filesystem::path> ProductFolder(const std::filesystem::path& dataHome, std::string_view kindName);
 
-// programFolder + "DefaultData"; shipped with the program, never created.
+// The folder of what the program ships (skin/, Font/, DefaultData/): the
+// program's folder itself when skin/ or DefaultData/ is there, as in the
+// build tree; else, as installed, the share folder relative to it
+// (../share/halvorn from bin/), so that a tree installed under any prefix or
+// unpacked anywhere finds its files; else the program's folder.
+std::filesystem::path ShippedFolder(const std::filesystem::path& programFolder);
+
+// ShippedFolder(programFolder) + "DefaultData"; never created.
 std::filesystem::path DefaultsFolder(const std::filesystem::path& programFolder);
 
 // configHome + product title: the registry value store's key. Not created

@@ -120,6 +120,22 @@ TEST_F(Startup, WithoutTheFontFolderTheProgramStillShowsItsWindow) {
   EXPECT_NE(Log("program.log").find("font Font/Korvath-Regular.otf skipped"), std::string::npos);
 }
 
+TEST_F(Startup, AScreenshotRunThatFindsNoSkinFails) {
+  // The program alone, with nothing it ships beside it or under ../share.
+  const std::filesystem::path copy = home_.Path() / "bin";
+  std::filesystem::create_directory(copy);
+  std::filesystem::copy_file(HALVORN_PATH, copy / "halvorn");
+  const std::filesystem::path png = home_.Path() / "main.png";
+  const std::filesystem::path output = home_.Path() / "output.txt";
+  test::ChildProcess run(copy / "halvorn", {"--screenshot=" + png.string()}, Environment("program.log"), output);
+  const auto code = run.Wait(kStartLimit);
+  ASSERT_TRUE(code);
+  EXPECT_NE(*code, 0);
+  EXPECT_NE(Slurp(output).find("halvorn: no skin index in " + (copy / "skin").string()), std::string::npos)
+      << Slurp(output);
+  EXPECT_FALSE(std::filesystem::exists(png));
+}
+
 TEST_F(Startup, TheStoredLanguageIsTheOneShown) {
   // English, then Simplified Chinese as the stored choice: the notice reads differently.
   const auto render = [&](const char* name) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "profiles/file_helpers.h"
 #include "profiles/product.h"
 #include "support/temp_dir.h"
@@ -51,6 +53,34 @@ TEST(AppFolders, DefaultsAndRegistryKeyAreNamedNotCreated) {
   EXPECT_EQ(RegistryKeyFolder(dir.Path()), dir.Path() / kProductTitle);
   EXPECT_FALSE(std::filesystem::exists(dir.Path() / "DefaultData"));
   EXPECT_FALSE(std::filesystem::exists(dir.Path() / kProductTitle));
+}
+
+TEST(AppFolders, ShippedFilesBesideTheProgramFirstThenUnderShare) {
+  struct Case {
+    const char* what;
+    std::vector<const char*> folders;  // made under the scratch folder
+    const char* expected;              // relative to it
+  };
+  const Case cases[] = {
+      {"a build tree: the skin beside the program", {"app/skin", "share/halvorn"}, "app"},
+      {"halvornctl's build folder: the defaults beside it", {"app/DefaultData"}, "app"},
+      {"installed", {"app", "share/halvorn/skin", "share/halvorn/DefaultData"}, "share/halvorn"},
+      {"installed, fonts only beside the program", {"app/Font", "share/halvorn/skin"}, "share/halvorn"},
+      {"nothing anywhere", {"app"}, "app"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::TempDir dir;
+    for (const char* folder : c.folders) std::filesystem::create_directories(dir.Path() / folder);
+    EXPECT_EQ(ShippedFolder(dir.Path() / "app"), dir.Path() / c.expected);
+    EXPECT_EQ(DefaultsFolder(dir.Path() / "app"), dir.Path() / c.expected / "DefaultData");
+  }
+  // A file where the skin folder would be is not the skin.
+  test::TempDir dir;
+  std::filesystem::create_directories(dir.Path() / "app");
+  std::filesystem::create_directories(dir.Path() / "share/halvorn");
+  test::Spit(dir.Path() / "app/skin", "a file");
+  EXPECT_EQ(ShippedFolder(dir.Path() / "app"), dir.Path() / "share/halvorn");
 }
 
 }  // namespace

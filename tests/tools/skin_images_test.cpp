@@ -1,5 +1,5 @@
-// halvorn_render_images: the PNGs it writes from an SVG at 96 and 144 DPI,
-// the inputs it refuses, and every image under art/.
+// halvorn_render_images: the PNGs it writes from an SVG at 96 and 144 DPI
+// or at a given width, the inputs it refuses, and every image under art/.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -106,6 +106,50 @@ TEST_F(SkinImagesTest, RendersAtItsOwnSizeAndAtOneAndAHalfTimes) {
       EXPECT_EQ(qAlpha(image->pixel(image->width() - 1, middle)), 0);
     }
   }
+}
+
+TEST_F(SkinImagesTest, RendersToOneFileAtAGivenWidth) {
+  struct Case {
+    int width, height;  // of the SVG
+    int size;
+    QSize expected;  // the height in proportion, at least one pixel
+  };
+  const Case cases[] = {
+      {64, 64, 16, {16, 16}}, {20, 10, 256, {256, 128}}, {20, 10, 1, {1, 1}}, {7, 7, 300, {300, 300}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.size));
+    const fs::path out = OutDir();
+    const fs::path png = out / "icon.png";
+    const fs::path svg = Svg("square", HalfFilled(c.width, c.height));
+    const std::string size = "--size=" + std::to_string(c.size);
+    const ToolRun run = RenderImages(size + " '" + svg.string() + "' '" + png.string() + "'", dir_.Path());
+    ASSERT_EQ(run.status, 0) << run.errors;
+    const QImage image = LoadPng(png);
+    EXPECT_EQ(image.size(), c.expected);
+    if (c.size >= 4) {
+      EXPECT_EQ(image.pixel(0, image.height() / 2), 0xFFE5483Au);
+      EXPECT_EQ(qAlpha(image.pixel(image.width() - 1, image.height() / 2)), 0);
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 1);  // that file alone
+  }
+}
+
+TEST_F(SkinImagesTest, RefusesASizeThatIsNoWholeNumberOfPixels) {
+  const std::string svg = "'" + Svg("fine", HalfFilled(8, 8)).string() + "'";
+  const fs::path out = OutDir();
+  for (const char* size : {"--size=0", "--size=", "--size=-3", "--size=12px", "--size=4097", "--size=99999999999",
+                           "--width=16"}) {
+    SCOPED_TRACE(size);
+    const ToolRun run = RenderImages(std::string(size) + " " + svg + " '" + (out / "icon.png").string() + "'",
+                                     dir_.Path());
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.errors.find("usage"), std::string::npos) << run.errors;
+  }
+  const ToolRun noFolder =
+      RenderImages("--size=16 " + svg + " '" + (dir_.Path() / "absent" / "icon.png").string() + "'", dir_.Path());
+  EXPECT_EQ(noFolder.status, 1);
+  EXPECT_NE(noFolder.errors.find("does not exist"), std::string::npos) << noFolder.errors;
+  EXPECT_TRUE(fs::is_empty(out));
 }
 
 TEST_F(SkinImagesTest, EdgesAreAntialiased) {
