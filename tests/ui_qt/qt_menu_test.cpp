@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "qt_test_app.h"
+#include "ui/control.h"
 #include "ui/qt/qt_menu.h"
 
 namespace dui {
@@ -43,6 +44,19 @@ class QtMenuTest : public ::testing::Test {
   halvorn::WindowHandle owner_ = 0;
   std::vector<MenuCmd> chosen_;
 };
+
+TEST_F(QtMenuTest, PopupHasTheProgramsDarkPanelLook) {
+  CMenuWnd model;
+  ASSERT_TRUE(model.Init(kMenu, {300, 200}, owner_, kMenuAlignLeft | kMenuAlignTop, &queue_));
+  QtMenuPresenter presenter(model);
+  ASSERT_TRUE(presenter.Show());
+  Settle();
+  const QImage picture = presenter.Menu()->grab().toImage();
+  ASSERT_FALSE(picture.isNull());
+  // Inside the border, beside the first row's text: the panel colour.
+  EXPECT_EQ(picture.pixelColor(4, picture.height() - 3).rgb() & 0xFFFFFF, look::kPanel & 0xFFFFFF);
+  EXPECT_GE(presenter.Menu()->actionGeometry(presenter.ActionFor("settings")).height(), 28);
+}
 
 TEST_F(QtMenuTest, ShowsTheModelsItemsAtItsRect) {
   CMenuWnd model;

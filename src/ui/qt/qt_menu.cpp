@@ -4,7 +4,27 @@
 #include <QTimer>
 #include <string>
 
+#include "ui/control.h"
+
 namespace dui {
+namespace {
+
+QString Css(DuiColour colour) { return QString("#%1").arg(colour & 0xFFFFFF, 6, 16, QChar('0')); }
+
+// The program's look for popups: a panel with its border, 28 px rows, the
+// hot row raised, secondary text for what cannot be chosen.
+QString MenuStyleSheet() {
+  return QString(
+             "QMenu { background: %1; border: 1px solid %2; border-radius: 6px; padding: 4px 0; color: %3; }"
+             "QMenu::item { min-height: 28px; padding: 0 24px 0 16px; background: transparent; }"
+             "QMenu::item:selected { background: %4; }"
+             "QMenu::item:disabled { color: %5; }"
+             "QMenu::separator { height: 1px; background: %2; margin: 4px 8px; }")
+      .arg(Css(look::kPanel), Css(look::kEdge), Css(look::kTextPrimary), Css(look::kRaisedHot),
+           Css(look::kTextDisabled));
+}
+
+}  // namespace
 
 QtMenuPresenter::QtMenuPresenter(CMenuWnd& menu) : model_(menu) {}
 
@@ -13,6 +33,7 @@ QtMenuPresenter::~QtMenuPresenter() = default;
 bool QtMenuPresenter::Show() {
   if (detached_ || !model_.IsOpen()) return false;
   menu_ = std::make_unique<QMenu>();
+  menu_->setStyleSheet(MenuStyleSheet());
   Fill(*menu_, model_.GetItems());
   // Qt hides the popup before it reports the triggered action, so the
   // dismissal is looked at once that report has had its turn: a chosen item
