@@ -163,14 +163,13 @@ int main(int argc, char** argv) {
   if (!screenshot->Wanted()) registry.CreateKey();
 
   app::CMainWnd window({dataFolder, profiles::DefaultsFolder(programFolder), registry.KeyFolder()});
-  // 800 x 572 as the layout says, scaled to the DPI.
+  // 800 x 572 as the layout says, scaled to the DPI; then sized for the screen.
   if (!window.Create(0, profiles::kProductTitle)) {
     fprintf(stderr, "halvorn: the main window could not be built (HALVORN_DEBUG=1 says why)\n");
     return cannotStart;
   }
-  window.CenterWindow();
   dui::QtFontTable::SetFallbackFamilies(fonts.Families());
-  window.ShowWindow(true);
+  window.ShowAtStart();
   if (!screenshot->Wanted()) singleCopy.Listen(window.GetHWND());
   // The system's sleep and wake-up reach the window as its power messages;
   // without a system bus it is always awake.

@@ -172,6 +172,11 @@ void CMainWnd::ApplyMonitorScale() {
   ShowWindow(shown);
 }
 
+void CMainWnd::ShowAtStart() {
+  ApplyMonitorScale();
+  ShowWindow(true);
+}
+
 void CMainWnd::CloseChildWindows() {
   // The settings, about, colour picker and music windows join here with
   // their windows; none of them exists yet.

@@ -92,6 +92,9 @@ class CMainWnd : public dui::WindowImplBase, public dui::IDialogBuilderCallback 
   // Sizes the window for the monitor (1000 x 640 at 96 DPI, 144 DPI on
   // monitors larger than 1500 x 960) and centres it.
   void ApplyMonitorScale();
+  // The first show: sized and placed for the screen before anything is on
+  // it, so that the desktop never sees (and reports back) another size.
+  void ShowAtStart();
   void CloseChildWindows();
   // What the close button does: the window goes to the tray, the devices'
   // periodic page work pauses.

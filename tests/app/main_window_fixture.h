@@ -80,7 +80,7 @@ class MainWindowTest : public ::testing::Test {
     window_ = std::make_unique<TestWindow>(
         MainWindowSettings{folder_.Path(), folder_.Path() / "defaults", folder_.Path() / "registry"});
     ASSERT_TRUE(window_->Create(0, profiles::kProductTitle));
-    window_->ShowWindow(true);
+    window_->ShowAtStart();  // as the program does
     // The placeholders are made on the layout's "windowinit".
     ASSERT_TRUE(RunUntil([&] { return window_->Entries().size() >= 3; }));
   }

@@ -84,6 +84,19 @@ TEST_F(MainWindowOnScreen, TakesItsFullScaledSizeOnALargeScreen) {
   ExpectShownAt(kLargeScreen, 1500, 960, 144);
 }
 
+TEST_F(MainWindowOnScreen, IsShownAtItsFullSizeFromTheFirstPicture) {
+  Start("");
+  const auto deadline = Clock::now() + 2000ms;
+  const QWidget* widget = nullptr;
+  while (Clock::now() < deadline && !(widget && widget->isVisible())) {
+    QCoreApplication::processEvents();
+    MessageQueue::Main().ProcessPending();
+    widget = host_.WidgetFor(*window_);
+  }
+  ASSERT_TRUE(widget && widget->isVisible());
+  EXPECT_EQ(Text(widget->geometry()), Text(QRect(210, 60, 1500, 960)));
+}
+
 TEST_F(MainWindowOnScreen, FollowsTheDisplayWhenItChanges) {
   Start("");
   Settle();
