@@ -1,6 +1,6 @@
 // The program's main window: the title bar, the device selector and pages,
 // the notice shown while no device is connected, and the registry of the
-// devices present. A worker thread polls the HID interfaces and tells the
+// devices present. A worker thread watches the HID interfaces and tells the
 // window, by sent messages, when one appears or goes; every change to the
 // registry is made here, on the main thread.
 #pragma once
@@ -15,6 +15,7 @@
 #include "app/simulation_menu.h"
 #include "platform/worker_thread.h"
 #include "transport/device_slot.h"
+#include "transport/hid_backend.h"
 #include "ui/dialog_builder.h"
 #include "ui/menu.h"
 #include "ui/tray_icon.h"
@@ -33,12 +34,23 @@ class CMpDevicePowerUI;
 
 namespace halvorn::app {
 
+// How often the capture thread looks at the HID interfaces. Told of
+// changes, it looks after each one, again after pollMs while an interface
+// it wants could not be opened yet (access rights can change without a
+// word), and after safetyMs in any case. Where changes are not told it
+// looks every pollMs.
+struct CapturePeriods {
+  uint32_t pollMs = 100;
+  uint32_t safetyMs = 5000;
+};
+
 // Where the main window finds the user's settings; folders that could not
 // be had are empty.
 struct MainWindowSettings {
   std::optional<std::filesystem::path> dataFolder;  // nullopt: nothing can be kept
   std::filesystem::path defaultsFolder;
   std::filesystem::path registryKey;
+  CapturePeriods capture;
 };
 
 // The window's own messages.
@@ -68,8 +80,6 @@ inline constexpr size_t kWorkerSlots = 20;
 inline constexpr size_t kCaptureWorker = 0;
 inline constexpr size_t kAudioWatchWorker = 1;
 inline constexpr size_t kSyncLightWorker = 8;
-// How often the capture thread looks for interfaces that came or went.
-inline constexpr uint32_t kCapturePeriodMs = 100;
 // Query receiver link tries when a product moves to its receiver.
 inline constexpr int kReceiverLinkTries = 26;
 
@@ -188,9 +198,12 @@ class CMainWnd : public dui::WindowImplBase, public dui::IDialogBuilderCallback 
   // --- worker threads (device_capture.cpp)
   void StartWorkers();
   void CaptureDevices(const Event& stop);
-  // Claims free slots for new interfaces; false when enumeration failed.
-  bool ClaimArrivedInterfaces(const Event& stop);
-  void ReleaseLostInterfaces(const Event& stop);
+  // Claims free slots for new interfaces; false when it should look again
+  // soon: the interfaces could not be listed, or one it wants could not be
+  // opened.
+  bool ClaimArrivedInterfaces(const std::shared_ptr<hid::HidBackend>& backend, const Event& stop);
+  // Frees the slots whose interfaces are gone.
+  void ReleaseLostInterfaces(hid::HidBackend& backend, const Event& stop);
 
   MainWindowSettings settings_;
   int languageIndex_ = -1;
