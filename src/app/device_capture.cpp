@@ -49,7 +49,7 @@ void CMainWnd::CaptureDevices(const Event& stop) {
   // One backend for the thread's life: the one its watch listens to.
   const std::shared_ptr<hid::HidBackend> backend = hid::ActiveHidBackend();
   hid::HidChangeWatch watch(*backend, stop);
-  const CapturePeriods periods = settings_.capture;
+  const CapturePeriods periods = capturePeriods_;
   bool titlePosted = false;
   while (stop.Wait(1) == WaitResult::TimedOut) {
     bool anyFree = false;

@@ -34,23 +34,12 @@ class CMpDevicePowerUI;
 
 namespace halvorn::app {
 
-// How often the capture thread looks at the HID interfaces. Told of
-// changes, it looks after each one, again after pollMs while an interface
-// it wants could not be opened yet (access rights can change without a
-// word), and after safetyMs in any case. Where changes are not told it
-// looks every pollMs.
-struct CapturePeriods {
-  uint32_t pollMs = 100;
-  uint32_t safetyMs = 5000;
-};
-
 // Where the main window finds the user's settings; folders that could not
 // be had are empty.
 struct MainWindowSettings {
   std::optional<std::filesystem::path> dataFolder;  // nullopt: nothing can be kept
   std::filesystem::path defaultsFolder;
   std::filesystem::path registryKey;
-  CapturePeriods capture;
 };
 
 // The window's own messages.
@@ -80,6 +69,15 @@ inline constexpr size_t kWorkerSlots = 20;
 inline constexpr size_t kCaptureWorker = 0;
 inline constexpr size_t kAudioWatchWorker = 1;
 inline constexpr size_t kSyncLightWorker = 8;
+// How often the capture thread looks at the HID interfaces. Told of
+// changes, it looks after each one, again after pollMs while an interface
+// it wants could not be opened yet (access rights can change without a
+// word), and after safetyMs in any case. Where changes are not told it
+// looks every pollMs.
+struct CapturePeriods {
+  uint32_t pollMs = 100;
+  uint32_t safetyMs = 5000;
+};
 // Query receiver link tries when a product moves to its receiver.
 inline constexpr int kReceiverLinkTries = 26;
 
@@ -139,6 +137,8 @@ class CMainWnd : public dui::WindowImplBase, public dui::IDialogBuilderCallback 
   // The tray menu while it is open, else null.
   const dui::CMenuWnd* TrayMenu() const { return trayMenu_ && trayMenu_->IsOpen() ? trayMenu_.get() : nullptr; }
   dui::CMenuWnd* TrayMenu() { return trayMenu_ && trayMenu_->IsOpen() ? trayMenu_.get() : nullptr; }
+  // Before Create: the capture thread takes them when it starts.
+  void SetCapturePeriods(CapturePeriods periods) { capturePeriods_ = periods; }
   // In simulation mode the tray menu can plug and unplug the simulated devices.
   void SetSimulationMenu(std::unique_ptr<SimulationMenu> menu) { simulationMenu_ = std::move(menu); }
 
@@ -243,6 +243,7 @@ class CMainWnd : public dui::WindowImplBase, public dui::IDialogBuilderCallback 
   bool selectorEnabled_ = true;
   std::array<WorkerThread, kWorkerSlots> workers_;
   bool workersStopped_ = false;
+  CapturePeriods capturePeriods_;
 };
 
 }  // namespace halvorn::app

@@ -78,7 +78,8 @@ class MainWindowTest : public ::testing::Test {
   }
   void Open() {
     window_ = std::make_unique<TestWindow>(
-        MainWindowSettings{folder_.Path(), folder_.Path() / "defaults", folder_.Path() / "registry", capture_});
+        MainWindowSettings{folder_.Path(), folder_.Path() / "defaults", folder_.Path() / "registry"});
+    window_->SetCapturePeriods(capture_);
     ASSERT_TRUE(window_->Create(0, profiles::kProductTitle));
     window_->ShowWindow(true);
     // The placeholders are made on the layout's "windowinit".
