@@ -3,6 +3,7 @@
 // a change where it has one, else looking every 100 ms), and the slots of
 // the audio watch and the synchronised lighting, which wait for their stop
 // until their work arrives.
+#include <algorithm>
 #include <string>
 
 #include "app/main_window.h"
@@ -50,6 +51,7 @@ void CMainWnd::CaptureDevices(const Event& stop) {
   const std::shared_ptr<hid::HidBackend> backend = hid::ActiveHidBackend();
   hid::HidChangeWatch watch(*backend, stop);
   const CapturePeriods periods = capturePeriods_;
+  uint32_t retryMs = periods.pollMs;
   bool titlePosted = false;
   while (stop.Wait(1) == WaitResult::TimedOut) {
     bool anyFree = false;
@@ -63,7 +65,14 @@ void CMainWnd::CaptureDevices(const Event& stop) {
       GetQueue().Post(GetHWND(), Messages().productTitle, 0, 0);
     }
     ReleaseLostInterfaces(*backend, stop);
-    watch.Wait(watch.TellsChanges() && settled ? periods.safetyMs : periods.pollMs);
+    uint32_t waitMs = periods.pollMs;
+    if (watch.TellsChanges()) {
+      // An interface that stays closed to us (no access granted) is tried
+      // less and less often, down to the safety look.
+      waitMs = settled ? periods.safetyMs : retryMs;
+      retryMs = settled ? periods.pollMs : std::min(retryMs * 2, periods.safetyMs);
+    }
+    if (watch.Wait(waitMs) == hid::HidChangeWatch::Wake::Changed) retryMs = periods.pollMs;
   }
   DebugOutput("抓取设备线程设定退出");
 }

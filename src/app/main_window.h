@@ -70,10 +70,10 @@ inline constexpr size_t kCaptureWorker = 0;
 inline constexpr size_t kAudioWatchWorker = 1;
 inline constexpr size_t kSyncLightWorker = 8;
 // How often the capture thread looks at the HID interfaces. Told of
-// changes, it looks after each one, again after pollMs while an interface
-// it wants could not be opened yet (access rights can change without a
-// word), and after safetyMs in any case. Where changes are not told it
-// looks every pollMs.
+// changes, it looks after each one and after safetyMs in any case; while an
+// interface it wants could not be opened yet (access rights can change
+// without a word) it looks again after pollMs, then twice as long each time
+// up to safetyMs. Where changes are not told it looks every pollMs.
 struct CapturePeriods {
   uint32_t pollMs = 100;
   uint32_t safetyMs = 5000;

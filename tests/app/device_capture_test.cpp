@@ -55,6 +55,20 @@ TEST_F(DeviceCapture, AnInterfaceThatCannotBeOpenedYetIsTriedAgainThoughNothingC
   EXPECT_TRUE(RunUntil([&] { return Selected(kPadEntry); }));
 }
 
+TEST_F(DeviceCapture, AnInterfaceThatStaysClosedIsTriedLessAndLessOften) {
+  capture_ = {10, kHourMs};
+  std::string error;
+  bus_ = sim::InstallSimulation("pad", &error);
+  ASSERT_NE(bus_, nullptr) << error;
+  bus_->SetFaults(Plugged(0), {.failOpen = true});  // as a node the user may not open
+  Open();
+  RunFor(2000ms);
+  // Tried after 10, 20, 40, ... ms: some eight looks at its two interfaces,
+  // not the two hundred of a look every 10 ms.
+  EXPECT_LT(bus_->OpenCalls(), 40u);
+  EXPECT_FALSE(Shown(kPadEntry));
+}
+
 TEST_F(DeviceCapture, ConnectedInterfacesAreNotReopenedToSeeThemStillThere) {
   std::string error;
   bus_ = sim::InstallSimulation("keyboard,mouse,pad,headset", &error);
