@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # CPU of the running program over a while, from /proc/<pid>/stat:
-#   bench/cpu_usage.sh BUILD_DIR [SECONDS]
-# Three runs on the offscreen platform: no device; a simulated keyboard in an
-# animated effect (1) and in a streamed effect (30) with its page shown; the
-# same with the window hidden in the tray.
+#   bench/cpu_usage.sh BUILD_DIR [SECONDS] [ONLY]
+# With ONLY, just the runs whose label contains it ("four devices").
+# Runs on the offscreen platform: no device; the four simulated devices with
+# the window hidden in the tray; a simulated keyboard in an animated effect
+# (1) and in a streamed effect (30) with its page shown, and the same with the
+# window hidden in the tray.
 set -euo pipefail
 build=${1:?build folder, e.g. build/release}
 seconds=${2:-30}
+only=${3:-}
 halvorn="$build/src/app/halvorn"
 halvornctl="$build/src/cli/halvornctl"
 ticks=$(getconf CLK_TCK)
@@ -16,6 +19,7 @@ trap 'rm -rf "$work"' EXIT
 # usage: measure LABEL [ENV...] -- ARGS
 measure() {
   local label=$1; shift
+  [[ -z $only || $label == *"$only"* ]] || return 0
   local envs=()
   while [ "$1" != "--" ]; do envs+=("$1"); shift; done
   shift
@@ -34,6 +38,7 @@ measure() {
 
 mkdir -p "$work/run" && chmod 700 "$work/run"
 measure "idle, no device" --
+measure "four devices, hidden in the tray" HALVORN_HIDE_TO_TRAY_MS=3000 -- --simulate=keyboard,mouse,pad,headset
 for effect in 1 30; do
   rm -rf "$work/state" "$work/data"; mkdir -p "$work/state"
   ctl=(env XDG_DATA_HOME="$work/data" "$halvornctl" --simulate=keyboard --sim-state="$work/state")

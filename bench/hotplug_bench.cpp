@@ -1,7 +1,8 @@
 // Hot-plug latency of the running main window (without Qt): from a device
 // plugged into the simulated bus to its selector entry shown, and from its
-// unplugging to the entry hidden, over many cycles; then the CPU the
-// window's workers use while four devices sit idle.
+// unplugging to the entry hidden, over many cycles; then the CPU the whole
+// process uses while four devices sit idle and the window is in the tray,
+// its queue run as the program runs it.
 //
 //   bench_hotplug [cycles] [idle seconds]
 #include <stdlib.h>
@@ -102,16 +103,27 @@ int main(int argc, char** argv) {
   Report("plug -> entry shown", plugged);
   Report("unplug -> entry hidden", unplugged);
 
-  // Four devices attached; the main thread stays out of the way so that
-  // what is measured is the workers' own polling.
+  // Four devices attached, the window in the tray; the main thread waits in
+  // its queue as the program's does, until a timer of its own ends the run.
   const sim::DeviceId id = bus->Plug(keyboard);
   if (!RunUntil(shown)) return 1;
-  RunUntil([] { return false; }, std::chrono::milliseconds(500));
+  window.HideToTray();
+  MessageQueue& queue = MessageQueue::Main();
+  auto idleFor = [&](int seconds) {
+    const WindowHandle clock = queue.CreateWindow([&](MessageId message, WParam, LParam) -> LParam {
+      if (message == kWmTimer) queue.Quit();
+      return 0;
+    });
+    queue.SetTimer(clock, 1, static_cast<uint32_t>(seconds * 1000));
+    queue.Run();
+    queue.DestroyWindow(clock);
+  };
+  idleFor(1);  // settled
   const double cpuBefore = CpuSeconds();
-  std::this_thread::sleep_for(std::chrono::seconds(idleSeconds));
+  idleFor(idleSeconds);
   const double cpu = CpuSeconds() - cpuBefore;
-  std::printf("idle, four devices: %.2f %% of one core (%.3f s CPU in %d s)\n", 100.0 * cpu / idleSeconds, cpu,
-              idleSeconds);
+  std::printf("idle, four devices, in the tray: %.3f %% of one core (%.4f s CPU in %d s)\n",
+              100.0 * cpu / idleSeconds, cpu, idleSeconds);
   bus->Unplug(id);
   window.StopWorkers();
   return 0;

@@ -1,13 +1,16 @@
 // The main window's worker threads: the capture thread that finds the
-// supported interfaces as they come and go, and the slots of the audio
-// watch and the synchronised lighting, which wait for their stop until
-// their work arrives.
+// supported interfaces as they come and go (woken by the backend's word of
+// a change where it has one, else looking every 100 ms), and the slots of
+// the audio watch and the synchronised lighting, which wait for their stop
+// until their work arrives.
+#include <algorithm>
 #include <string>
 
 #include "app/main_window.h"
 #include "app/program_messages.h"
 #include "devices/device_messages.h"
 #include "platform/debug_output.h"
+#include "transport/hid_change_watch.h"
 #include "transport/hid_device.h"
 #include "transport/hid_path.h"
 
@@ -44,6 +47,11 @@ void CMainWnd::StopWorkers() {
 }
 
 void CMainWnd::CaptureDevices(const Event& stop) {
+  // One backend for the thread's life: the one its watch listens to.
+  const std::shared_ptr<hid::HidBackend> backend = hid::ActiveHidBackend();
+  hid::HidChangeWatch watch(*backend, stop);
+  const CapturePeriods periods = capturePeriods_;
+  uint32_t retryMs = periods.pollMs;
   bool titlePosted = false;
   while (stop.Wait(1) == WaitResult::TimedOut) {
     bool anyFree = false;
@@ -51,21 +59,31 @@ void CMainWnd::CaptureDevices(const Event& stop) {
       std::lock_guard lock(slotsMutex_);
       for (const DeviceSlot& slot : slots_) anyFree = anyFree || slot.IsFree();
     }
-    // An enumeration that fails is tried again on the next pass.
-    if (anyFree && !ClaimArrivedInterfaces(stop)) DebugOutput("HID interfaces could not be listed; trying again");
+    const bool settled = !anyFree || ClaimArrivedInterfaces(backend, stop);
     if (!titlePosted) {
       titlePosted = true;
       GetQueue().Post(GetHWND(), Messages().productTitle, 0, 0);
     }
-    ReleaseLostInterfaces(stop);
-    stop.Wait(kCapturePeriodMs);
+    ReleaseLostInterfaces(*backend, stop);
+    uint32_t waitMs = periods.pollMs;
+    if (watch.TellsChanges()) {
+      // An interface that stays closed to us (no access granted) is tried
+      // less and less often, down to the safety look.
+      waitMs = settled ? periods.safetyMs : retryMs;
+      retryMs = settled ? periods.pollMs : std::min(retryMs * 2, periods.safetyMs);
+    }
+    if (watch.Wait(waitMs) == hid::HidChangeWatch::Wake::Changed) retryMs = periods.pollMs;
   }
   DebugOutput("抓取设备线程设定退出");
 }
 
-bool CMainWnd::ClaimArrivedInterfaces(const Event& stop) {
-  hid::HidDevice lister;
-  if (!lister.Enumerate()) return false;
+bool CMainWnd::ClaimArrivedInterfaces(const std::shared_ptr<hid::HidBackend>& backend, const Event& stop) {
+  hid::HidDevice lister(backend);
+  if (!lister.Enumerate()) {
+    DebugOutput("HID interfaces could not be listed; trying again");
+    return false;
+  }
+  bool settled = true;
   for (const hid::HidInterfaceInfo& info : lister.EnumeratedInterfaces()) {
     if (stop.IsSet()) return true;
     const uint16_t vendorId = hid::ParseVendorId(info.path);
@@ -82,9 +100,13 @@ bool CMainWnd::ClaimArrivedInterfaces(const Event& stop) {
       for (const DeviceSlot& slot : slots_) wanted = wanted || (sameNumbers(slot) && slot.IsFree());
       if (!wanted) continue;
     }
-    // Probe: read access only, shared.
-    hid::HidDevice probe;
-    if (!probe.Open(info.path, true, false, true, false)) continue;
+    // Probe: read access only, shared. One that cannot be opened yet (its
+    // access rights not set, busy) is tried again soon.
+    hid::HidDevice probe(backend);
+    if (!probe.Open(info.path, true, false, true, false)) {
+      settled = false;
+      continue;
+    }
     const hid::HidAttributes attributes = probe.Attributes();
     const hid::HidCapabilities capabilities = probe.Capabilities();
     probe.Close();
@@ -108,10 +130,10 @@ bool CMainWnd::ClaimArrivedInterfaces(const Event& stop) {
     }
     if (claimed) GetQueue().Send(GetHWND(), devices::kUwmDeviceArrive, *claimed, 0, nullptr, &stop);
   }
-  return true;
+  return settled;
 }
 
-void CMainWnd::ReleaseLostInterfaces(const Event& stop) {
+void CMainWnd::ReleaseLostInterfaces(hid::HidBackend& backend, const Event& stop) {
   std::vector<std::pair<size_t, std::string>> connected;
   {
     std::lock_guard lock(slotsMutex_);
@@ -121,9 +143,9 @@ void CMainWnd::ReleaseLostInterfaces(const Event& stop) {
   }
   for (const auto& [index, path] : connected) {
     if (stop.IsSet()) return;
-    // Present while it can be opened at all: no access asked for.
-    hid::HidDevice presence;
-    if (presence.Open(path, false, false, false, false)) continue;
+    // Asked of the backend, not found by opening it: a device stays
+    // untouched while it sits there.
+    if (backend.IsPresent(path)) continue;
     {
       std::lock_guard lock(slotsMutex_);
       slots_[index].connected = 0;

@@ -1,6 +1,6 @@
 // The program's main window: the title bar, the device selector and pages,
 // the notice shown while no device is connected, and the registry of the
-// devices present. A worker thread polls the HID interfaces and tells the
+// devices present. A worker thread watches the HID interfaces and tells the
 // window, by sent messages, when one appears or goes; every change to the
 // registry is made here, on the main thread.
 #pragma once
@@ -15,6 +15,7 @@
 #include "app/simulation_menu.h"
 #include "platform/worker_thread.h"
 #include "transport/device_slot.h"
+#include "transport/hid_backend.h"
 #include "ui/dialog_builder.h"
 #include "ui/menu.h"
 #include "ui/tray_icon.h"
@@ -68,8 +69,15 @@ inline constexpr size_t kWorkerSlots = 20;
 inline constexpr size_t kCaptureWorker = 0;
 inline constexpr size_t kAudioWatchWorker = 1;
 inline constexpr size_t kSyncLightWorker = 8;
-// How often the capture thread looks for interfaces that came or went.
-inline constexpr uint32_t kCapturePeriodMs = 100;
+// How often the capture thread looks at the HID interfaces. Told of
+// changes, it looks after each one and after safetyMs in any case; while an
+// interface it wants could not be opened yet (access rights can change
+// without a word) it looks again after pollMs, then twice as long each time
+// up to safetyMs. Where changes are not told it looks every pollMs.
+struct CapturePeriods {
+  uint32_t pollMs = 100;
+  uint32_t safetyMs = 5000;
+};
 // Query receiver link tries when a product moves to its receiver.
 inline constexpr int kReceiverLinkTries = 26;
 
@@ -132,6 +140,8 @@ class CMainWnd : public dui::WindowImplBase, public dui::IDialogBuilderCallback 
   // The tray menu while it is open, else null.
   const dui::CMenuWnd* TrayMenu() const { return trayMenu_ && trayMenu_->IsOpen() ? trayMenu_.get() : nullptr; }
   dui::CMenuWnd* TrayMenu() { return trayMenu_ && trayMenu_->IsOpen() ? trayMenu_.get() : nullptr; }
+  // Before Create: the capture thread takes them when it starts.
+  void SetCapturePeriods(CapturePeriods periods) { capturePeriods_ = periods; }
   // In simulation mode the tray menu can plug and unplug the simulated devices.
   void SetSimulationMenu(std::unique_ptr<SimulationMenu> menu) { simulationMenu_ = std::move(menu); }
 
@@ -193,9 +203,12 @@ class CMainWnd : public dui::WindowImplBase, public dui::IDialogBuilderCallback 
   // --- worker threads (device_capture.cpp)
   void StartWorkers();
   void CaptureDevices(const Event& stop);
-  // Claims free slots for new interfaces; false when enumeration failed.
-  bool ClaimArrivedInterfaces(const Event& stop);
-  void ReleaseLostInterfaces(const Event& stop);
+  // Claims free slots for new interfaces; false when it should look again
+  // soon: the interfaces could not be listed, or one it wants could not be
+  // opened.
+  bool ClaimArrivedInterfaces(const std::shared_ptr<hid::HidBackend>& backend, const Event& stop);
+  // Frees the slots whose interfaces are gone.
+  void ReleaseLostInterfaces(hid::HidBackend& backend, const Event& stop);
 
   MainWindowSettings settings_;
   int languageIndex_ = -1;
@@ -235,6 +248,7 @@ class CMainWnd : public dui::WindowImplBase, public dui::IDialogBuilderCallback 
   bool selectorEnabled_ = true;
   std::array<WorkerThread, kWorkerSlots> workers_;
   bool workersStopped_ = false;
+  CapturePeriods capturePeriods_;
 };
 
 }  // namespace halvorn::app

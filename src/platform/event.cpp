@@ -1,14 +1,30 @@
 #include "platform/event.h"
 
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <chrono>
 
 namespace halvorn {
+
+Event::~Event() {
+  if (pollFd_ >= 0) close(pollFd_);
+}
+
+void Event::Store(bool set) const {
+  if (pollFd_ >= 0 && set != set_) {
+    uint64_t count = 1;
+    // The count is 1 while set and 0 otherwise, so neither call can block.
+    [[maybe_unused]] ssize_t n = set ? write(pollFd_, &count, sizeof count) : read(pollFd_, &count, sizeof count);
+  }
+  set_ = set;
+}
 
 void Event::Set() {
   // Notified under the lock: a waiter that wakes may free the event at once,
   // so Set must be done with it before the waiter can return.
   std::lock_guard lock(mutex_);
-  set_ = true;
+  Store(true);
   if (manual_) {
     changed_.notify_all();
   } else {
@@ -18,7 +34,7 @@ void Event::Set() {
 
 void Event::Reset() {
   std::lock_guard lock(mutex_);
-  set_ = false;
+  Store(false);
 }
 
 bool Event::IsSet() const {
@@ -34,8 +50,14 @@ WaitResult Event::Wait(uint32_t timeoutMs) const {
   } else if (!changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs), isSet)) {
     return WaitResult::TimedOut;
   }
-  if (!manual_) set_ = false;
+  if (!manual_) Store(false);
   return WaitResult::Signalled;
+}
+
+int Event::PollFd() const {
+  std::lock_guard lock(mutex_);
+  if (pollFd_ < 0) pollFd_ = eventfd(set_ ? 1 : 0, EFD_NONBLOCK | EFD_CLOEXEC);
+  return pollFd_;
 }
 
 }  // namespace halvorn

@@ -33,6 +33,18 @@ bool ParseNodeName(std::string_view node, DeviceId& id, uint8_t& interfaceNumber
   return true;
 }
 
+// One watcher of the bus: the bus sets its event on every change.
+class ChangeWatcher : public hid::HidChangeMonitor {
+ public:
+  ChangeWatcher(std::shared_ptr<Event> changed, int fd) : changed_(std::move(changed)), fd_(fd) {}
+  int Fd() const override { return fd_; }
+  void Take() override { changed_->Reset(); }
+
+ private:
+  std::shared_ptr<Event> changed_;
+  const int fd_;
+};
+
 }  // namespace
 
 // The host side of one open interface: a queue of input reports and an
@@ -176,6 +188,7 @@ DeviceId SimulatedHidBus::Plug(std::shared_ptr<SimulatedDevice> device) {
     devices_[plugged->id] = plugged;
   }
   device->OnPlugged(std::make_shared<UnsolicitedSink>(weak_from_this(), plugged->id));
+  TellChanged();
   return plugged->id;
 }
 
@@ -196,6 +209,29 @@ void SimulatedHidBus::Unplug(DeviceId id) {
   }
   for (auto& connection : connections) connection->Kill();
   device->OnUnplugged();
+  TellChanged();
+}
+
+void SimulatedHidBus::TellChanged() {
+  std::lock_guard lock(mutex_);
+  std::erase_if(watchers_, [](const std::weak_ptr<Event>& weak) { return weak.expired(); });
+  for (const auto& weak : watchers_) {
+    if (auto changed = weak.lock()) changed->Set();
+  }
+}
+
+void SimulatedHidBus::SetChangeSignal(bool on) {
+  std::lock_guard lock(mutex_);
+  changeSignal_ = on;
+}
+
+std::unique_ptr<hid::HidChangeMonitor> SimulatedHidBus::WatchChanges() {
+  auto changed = std::make_shared<Event>(Event::Reset::Manual);
+  const int fd = changed->PollFd();
+  std::lock_guard lock(mutex_);
+  if (!changeSignal_ || fd < 0) return nullptr;
+  watchers_.push_back(changed);
+  return std::make_unique<ChangeWatcher>(std::move(changed), fd);
 }
 
 bool SimulatedHidBus::IsPlugged(DeviceId id) const { return Find(id) != nullptr; }
@@ -222,6 +258,11 @@ void SimulatedHidBus::SetFaults(DeviceId id, const SimFaults& faults) {
   std::lock_guard lock(mutex_);
   auto found = devices_.find(id);
   if (found != devices_.end()) found->second->faults = faults;
+}
+
+size_t SimulatedHidBus::OpenCalls() const {
+  std::lock_guard lock(mutex_);
+  return openCalls_;
 }
 
 size_t SimulatedHidBus::OpenConnections(DeviceId id) const {
@@ -327,6 +368,37 @@ ssize_t SimulatedHidBus::Write(const std::shared_ptr<Plugged>& plugged, uint8_t 
   return static_cast<ssize_t>(report.size());
 }
 
+std::vector<hid::HidInterfaceInfo> SimulatedHidBus::InterfacesOf(const Plugged& plugged) {
+  std::vector<hid::HidInterfaceInfo> interfaces;
+  for (const SimInterface& interface : plugged.interfaces) {
+    std::string error;
+    auto descriptor = hid::ParseReportDescriptor(interface.reportDescriptor, &error);
+    if (!descriptor) {
+      DebugPrintf("simulated bus: device %u interface %u: report descriptor rejected: %s",
+                  plugged.id, interface.number, error.c_str());
+      continue;
+    }
+    const std::string node = NodeName(plugged.id, interface.number);
+    const size_t count = std::min<size_t>(descriptor->collections.size(), 0xFF);
+    for (size_t i = 0; i < count; ++i) {
+      hid::HidInterfaceInfo info;
+      info.vendorId = plugged.device->VendorId();
+      info.productId = plugged.device->ProductId();
+      info.versionNumber = plugged.device->VersionNumber();
+      info.interfaceNumber = interface.number;
+      info.collectionNumber = count > 1 ? static_cast<uint8_t>(i + 1) : 0;
+      info.usagePage = descriptor->collections[i].usagePage;
+      info.usage = descriptor->collections[i].usage;
+      info.collection =
+          std::make_shared<const hid::TopLevelCollection>(std::move(descriptor->collections[i]));
+      info.path = hid::FormatInterfacePath(node, info.vendorId, info.productId,
+                                           info.interfaceNumber, info.collectionNumber);
+      interfaces.push_back(std::move(info));
+    }
+  }
+  return interfaces;
+}
+
 bool SimulatedHidBus::Enumerate(std::vector<hid::HidInterfaceInfo>& interfaces) {
   interfaces.clear();
   std::vector<std::shared_ptr<Plugged>> devices;
@@ -335,60 +407,52 @@ bool SimulatedHidBus::Enumerate(std::vector<hid::HidInterfaceInfo>& interfaces) 
     for (auto& [id, plugged] : devices_) devices.push_back(plugged);
   }
   for (const auto& plugged : devices) {
-    for (const SimInterface& interface : plugged->interfaces) {
-      std::string error;
-      auto descriptor = hid::ParseReportDescriptor(interface.reportDescriptor, &error);
-      if (!descriptor) {
-        DebugPrintf("simulated bus: device %u interface %u: report descriptor rejected: %s",
-                    plugged->id, interface.number, error.c_str());
-        continue;
-      }
-      const std::string node = NodeName(plugged->id, interface.number);
-      const size_t count = std::min<size_t>(descriptor->collections.size(), 0xFF);
-      for (size_t i = 0; i < count; ++i) {
-        hid::HidInterfaceInfo info;
-        info.vendorId = plugged->device->VendorId();
-        info.productId = plugged->device->ProductId();
-        info.versionNumber = plugged->device->VersionNumber();
-        info.interfaceNumber = interface.number;
-        info.collectionNumber = count > 1 ? static_cast<uint8_t>(i + 1) : 0;
-        info.usagePage = descriptor->collections[i].usagePage;
-        info.usage = descriptor->collections[i].usage;
-        info.collection =
-            std::make_shared<const hid::TopLevelCollection>(std::move(descriptor->collections[i]));
-        info.path = hid::FormatInterfacePath(node, info.vendorId, info.productId,
-                                             info.interfaceNumber, info.collectionNumber);
-        interfaces.push_back(std::move(info));
-      }
-    }
+    std::vector<hid::HidInterfaceInfo> found = InterfacesOf(*plugged);
+    std::move(found.begin(), found.end(), std::back_inserter(interfaces));
   }
   return true;
+}
+
+std::optional<hid::HidInterfaceInfo> SimulatedHidBus::Match(std::string_view path, DeviceId& id) {
+  uint8_t interfaceNumber = 0;
+  const std::string_view node = hid::DeviceNodeOfPath(path);
+  if (!ParseNodeName(node, id, interfaceNumber)) return std::nullopt;
+  auto plugged = Find(id);
+  if (!plugged) return std::nullopt;
+  const uint16_t collection = hid::ParseCollectionNumber(path);
+  for (hid::HidInterfaceInfo& candidate : InterfacesOf(*plugged)) {
+    if (hid::DeviceNodeOfPath(candidate.path) == node && candidate.collectionNumber == collection) {
+      return std::move(candidate);
+    }
+  }
+  return std::nullopt;
+}
+
+bool SimulatedHidBus::IsPresent(std::string_view path) {
+  DeviceId id = 0;
+  return Match(path, id).has_value();
 }
 
 std::unique_ptr<hid::HidConnection> SimulatedHidBus::Open(std::string_view path,
                                                           const hid::OpenOptions& options,
                                                           hid::HidInterfaceInfo& info) {
+  {
+    std::lock_guard lock(mutex_);
+    ++openCalls_;
+  }
   DeviceId id = 0;
-  uint8_t interfaceNumber = 0;
-  if (!ParseNodeName(hid::DeviceNodeOfPath(path), id, interfaceNumber)) return nullptr;
-  std::vector<hid::HidInterfaceInfo> interfaces;
-  Enumerate(interfaces);
-  const std::string node = NodeName(id, interfaceNumber);
-  const uint16_t collection = hid::ParseCollectionNumber(path);
-  auto match = std::find_if(interfaces.begin(), interfaces.end(), [&](const auto& candidate) {
-    return hid::DeviceNodeOfPath(candidate.path) == node &&
-           candidate.collectionNumber == collection;
-  });
-  if (match == interfaces.end()) return nullptr;
+  std::optional<hid::HidInterfaceInfo> match = Match(path, id);
+  if (!match) return nullptr;
 
   std::lock_guard lock(mutex_);
   auto found = devices_.find(id);
   if (found == devices_.end() || found->second->faults.failOpen) return nullptr;
+  const uint8_t interfaceNumber = match->interfaceNumber;
   auto connection =
       std::make_shared<Connection>(weak_from_this(), found->second, interfaceNumber, options);
   found->second->connections.push_back(connection);
   std::erase_if(found->second->connections, [](const auto& weak) { return weak.expired(); });
-  info = *match;
+  info = std::move(*match);
 
   // HidDevice owns its connection outright; the bus keeps a weak reference.
   struct Owner : hid::HidConnection {

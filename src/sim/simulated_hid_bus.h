@@ -8,10 +8,12 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <thread>
 #include <vector>
 
+#include "platform/event.h"
 #include "transport/hid_backend.h"
 
 namespace halvorn::sim {
@@ -75,10 +77,19 @@ class SimulatedHidBus : public hid::HidBackend, public std::enable_shared_from_t
   void SendInputReport(DeviceId id, uint8_t interfaceNumber, std::span<const uint8_t> report);
   // How many connections to the device are open.
   size_t OpenConnections(DeviceId id) const;
+  // How many times an interface of the bus was opened, successfully or not.
+  size_t OpenCalls() const;
+  // Off: the bus tells nobody of plugs and unplugs (WatchChanges gives no
+  // monitor), as a machine without udev; those already watching still hear.
+  void SetChangeSignal(bool on);
 
   bool Enumerate(std::vector<hid::HidInterfaceInfo>& interfaces) override;
   std::unique_ptr<hid::HidConnection> Open(std::string_view path, const hid::OpenOptions& options,
                                            hid::HidInterfaceInfo& info) override;
+  // The device is plugged and has the path's interface and collection.
+  bool IsPresent(std::string_view path) override;
+  // Readable after every Plug and Unplug.
+  std::unique_ptr<hid::HidChangeMonitor> WatchChanges() override;
 
  private:
   class Connection;
@@ -92,6 +103,11 @@ class SimulatedHidBus : public hid::HidBackend, public std::enable_shared_from_t
   };
 
   std::shared_ptr<Plugged> Find(DeviceId id) const;
+  // The interfaces of one device, one per top-level collection.
+  static std::vector<hid::HidInterfaceInfo> InterfacesOf(const Plugged& plugged);
+  // The interface a path names, if its device is plugged.
+  std::optional<hid::HidInterfaceInfo> Match(std::string_view path, DeviceId& id);
+  void TellChanged();
   void Deliver(const std::shared_ptr<Plugged>& plugged, uint8_t interfaceNumber,
                std::vector<uint8_t> report, bool allowDelay);
   void DeliverNow(Plugged& plugged, uint8_t interfaceNumber, const std::vector<uint8_t>& report);
@@ -102,6 +118,10 @@ class SimulatedHidBus : public hid::HidBackend, public std::enable_shared_from_t
   mutable std::mutex mutex_;
   std::map<DeviceId, std::shared_ptr<Plugged>> devices_;
   DeviceId nextId_ = 1;
+  size_t openCalls_ = 0;
+  // Each watcher's own manual-reset event; set on a change, reset when taken.
+  bool changeSignal_ = true;
+  std::vector<std::weak_ptr<Event>> watchers_;
 
   // Delayed input reports, delivered by their own thread.
   std::mutex delayedMutex_;

@@ -48,6 +48,18 @@ class HidConnection {
   virtual ssize_t WriteReport(const uint8_t* buffer, size_t length) = 0;
 };
 
+// Tells that interfaces may have come or gone, so that nobody has to poll
+// for them.
+class HidChangeMonitor {
+ public:
+  virtual ~HidChangeMonitor() = default;
+  // Readable (poll) while a change has not been taken.
+  virtual int Fd() const = 0;
+  // Takes the changes told so far; Fd is no longer readable until the next.
+  // Whoever looks at the interfaces does so after taking them.
+  virtual void Take() = 0;
+};
+
 class HidBackend {
  public:
   virtual ~HidBackend() = default;
@@ -58,6 +70,12 @@ class HidBackend {
   // known of it. Nothing when it cannot be opened.
   virtual std::unique_ptr<HidConnection> Open(std::string_view path, const OpenOptions& options,
                                               HidInterfaceInfo& info) = 0;
+  // Whether the interface of a path that Enumerate gave is still there,
+  // without opening anything.
+  virtual bool IsPresent(std::string_view path) = 0;
+  // A monitor of the interfaces coming and going; null where changes can
+  // only be found by looking again.
+  virtual std::unique_ptr<HidChangeMonitor> WatchChanges() { return nullptr; }
 };
 
 // The process's backend: the one set last, else hidraw under HALVORN_SYSROOT

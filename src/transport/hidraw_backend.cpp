@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 
 #include "platform/debug_output.h"
 #include "transport/hid_path.h"
+#include "transport/hidraw_monitor.h"
 
 namespace halvorn::hid {
 namespace {
@@ -95,6 +97,12 @@ std::optional<uint32_t> InterfaceFromPhys(std::string_view phys) {
 bool IsHidrawName(std::string_view name) {
   if (name.size() <= 6 || name.substr(0, 6) != "hidraw") return false;
   return std::all_of(name.begin() + 6, name.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// "hidraw3" of "/dev/hidraw3".
+std::string FileName(std::string_view path) {
+  const size_t slash = path.rfind('/');
+  return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
 }
 
 uint32_t NodeNumber(const std::string& name) { return static_cast<uint32_t>(atoi(name.c_str() + 6)); }
@@ -212,13 +220,10 @@ bool HidrawBackend::Enumerate(std::vector<HidInterfaceInfo>& interfaces) {
   return true;
 }
 
-std::unique_ptr<HidConnection> HidrawBackend::Open(std::string_view path,
-                                                   const OpenOptions& options,
-                                                   HidInterfaceInfo& info) {
-  const std::string_view node = DeviceNodeOfPath(path);
-  const size_t slash = node.rfind('/');
-  const std::string name(slash == std::string_view::npos ? node : node.substr(slash + 1));
-  if (!IsHidrawName(name) || node != UnderRoot(root_, "dev/" + name)) return nullptr;
+std::optional<HidInterfaceInfo> HidrawBackend::Match(std::string_view path, std::string& node) {
+  node = std::string(DeviceNodeOfPath(path));
+  const std::string name = FileName(node);
+  if (!IsHidrawName(name) || node != UnderRoot(root_, "dev/" + name)) return std::nullopt;
 
   // The node must still be the device the path names: numbers are reused.
   const bool hasSuffix = path.size() > node.size();
@@ -229,7 +234,34 @@ std::unique_ptr<HidConnection> HidrawBackend::Open(std::string_view path,
            (!hasSuffix || (i.vendorId == ParseVendorId(path) && i.productId == ParseProductId(path) &&
                            i.interfaceNumber == ParseInterfaceNumber(path)));
   });
-  if (match == interfaces.end()) return nullptr;
+  if (match == interfaces.end()) return std::nullopt;
+  return std::move(*match);
+}
+
+bool HidrawBackend::IsPresent(std::string_view path) {
+  const std::string node(DeviceNodeOfPath(path));
+  const std::string name = FileName(node);
+  // Gone from /dev or from sysfs: gone, and nothing read to learn it.
+  struct stat status;
+  if (!IsHidrawName(name) || stat(node.c_str(), &status) != 0 ||
+      stat(UnderRoot(root_, "sys/class/hidraw/" + name).c_str(), &status) != 0) {
+    return false;
+  }
+  std::string matched;
+  return Match(path, matched).has_value();
+}
+
+std::unique_ptr<HidChangeMonitor> HidrawBackend::WatchChanges() {
+  if (root_ != "/") return nullptr;
+  return OpenHidrawMonitor();
+}
+
+std::unique_ptr<HidConnection> HidrawBackend::Open(std::string_view path,
+                                                   const OpenOptions& options,
+                                                   HidInterfaceInfo& info) {
+  std::string node;
+  std::optional<HidInterfaceInfo> match = Match(path, node);
+  if (!match) return nullptr;
 
   int flags = O_NONBLOCK | O_CLOEXEC;
   if (options.read && options.write) {
@@ -237,8 +269,7 @@ std::unique_ptr<HidConnection> HidrawBackend::Open(std::string_view path,
   } else {
     flags |= options.write ? O_WRONLY : O_RDONLY;
   }
-  const std::string nodePath(node);
-  int fd = opener_ ? opener_(nodePath, flags) : open(nodePath.c_str(), flags);
+  int fd = opener_ ? opener_(node, flags) : open(node.c_str(), flags);
   if (fd < 0) return nullptr;
   // Sharing is among cooperating openers: shared opens take a shared lock, an
   // exclusive open the exclusive one.
@@ -246,7 +277,7 @@ std::unique_ptr<HidConnection> HidrawBackend::Open(std::string_view path,
     close(fd);
     return nullptr;
   }
-  info = *match;
+  info = std::move(*match);
   return std::make_unique<FdHidConnection>(fd);
 }
 

@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 
 #include "transport/hid_backend.h"
 
@@ -25,6 +26,12 @@ class HidrawBackend : public HidBackend {
   bool Enumerate(std::vector<HidInterfaceInfo>& interfaces) override;
   std::unique_ptr<HidConnection> Open(std::string_view path, const OpenOptions& options,
                                       HidInterfaceInfo& info) override;
+  // The node and its sysfs entry exist, and the entry is still the device
+  // the path names.
+  bool IsPresent(std::string_view path) override;
+  // udev's word on hidraw nodes, where the tree is the machine's own and
+  // udev runs; a fixture tree hears of no change.
+  std::unique_ptr<HidChangeMonitor> WatchChanges() override;
 
  private:
   struct Entry {
@@ -35,6 +42,9 @@ class HidrawBackend : public HidBackend {
   // rejected. False when a file could not be read (worth trying again).
   bool ReadEntry(const std::string& name, std::vector<HidInterfaceInfo>& interfaces) const;
   std::vector<HidInterfaceInfo> InterfacesOf(const std::string& name);
+  // The interface a path names if its node is one of this tree's and still
+  // the device the path names; node receives the node's path.
+  std::optional<HidInterfaceInfo> Match(std::string_view path, std::string& node);
 
   std::string root_;
   NodeOpener opener_;

@@ -1,5 +1,7 @@
 #include "platform/worker_thread.h"
 
+#include <poll.h>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -31,6 +33,50 @@ TEST(Event, ManualResetStaysSetForEveryWaiter) {
   EXPECT_TRUE(event.IsSet());
   event.Reset();
   EXPECT_EQ(event.Wait(1), WaitResult::TimedOut);
+}
+
+bool Readable(int fd, int timeoutMs = 0) {
+  pollfd entry{fd, POLLIN, 0};
+  return poll(&entry, 1, timeoutMs) == 1 && (entry.revents & POLLIN);
+}
+
+TEST(Event, PollFdIsReadableExactlyWhileTheEventIsSet) {
+  Event initiallySet(Event::Reset::Manual, true);
+  EXPECT_TRUE(Readable(initiallySet.PollFd()));
+
+  Event manual(Event::Reset::Manual);
+  const int fd = manual.PollFd();
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(manual.PollFd(), fd);  // one descriptor for the event's life
+  EXPECT_FALSE(Readable(fd));
+  manual.Set();
+  manual.Set();  // a second Set adds nothing that one Reset would leave behind
+  EXPECT_TRUE(Readable(fd));
+  EXPECT_TRUE(Readable(fd));  // polling does not consume it
+  manual.Reset();
+  EXPECT_FALSE(Readable(fd));
+  manual.Reset();
+  EXPECT_FALSE(Readable(fd));
+
+  // The wait that clears an auto-reset event clears its descriptor too.
+  Event automatic(Event::Reset::Auto);
+  const int autoFd = automatic.PollFd();
+  automatic.Set();
+  EXPECT_TRUE(Readable(autoFd));
+  EXPECT_EQ(automatic.Wait(0), WaitResult::Signalled);
+  EXPECT_FALSE(Readable(autoFd));
+}
+
+TEST(Event, SetFromAnotherThreadWakesAPollOnItsDescriptor) {
+  Event stop;
+  const int fd = stop.PollFd();
+  std::thread setter([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    stop.Set();
+  });
+  EXPECT_TRUE(Readable(fd, 30000));
+  setter.join();
+  EXPECT_TRUE(stop.IsSet());
 }
 
 TEST(WorkerThread, LoopEndsOnStopAndReportsIt) {

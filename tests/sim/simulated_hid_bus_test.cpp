@@ -1,5 +1,7 @@
 #include "sim/simulated_hid_bus.h"
 
+#include <poll.h>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -130,6 +132,61 @@ TEST_F(SimulatedBus, InjectedFaults) {
   bus_->SetFaults(id, {.writesStall = true});
   EXPECT_FALSE(device.Write(request.data(), 64, &count, 20));
   EXPECT_EQ(loopback->ReportsReceived(), 3u);
+}
+
+bool Readable(const hid::HidChangeMonitor& monitor) {
+  pollfd entry{monitor.Fd(), POLLIN, 0};
+  return poll(&entry, 1, 0) == 1;
+}
+
+TEST_F(SimulatedBus, PlugAndUnplugAreToldToEveryWatcherUntilTaken) {
+  auto first = bus_->WatchChanges();
+  auto second = bus_->WatchChanges();
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  EXPECT_FALSE(Readable(*first));
+
+  const DeviceId id = bus_->Plug(std::make_shared<EchoPeripheral>());
+  EXPECT_TRUE(Readable(*first));
+  EXPECT_TRUE(Readable(*second));
+  first->Take();
+  EXPECT_FALSE(Readable(*first));
+  EXPECT_TRUE(Readable(*second));  // each watcher takes its own
+
+  bus_->Unplug(id);
+  EXPECT_TRUE(Readable(*first));
+  // A watcher gone is forgotten; the others still hear.
+  second.reset();
+  first->Take();
+  bus_->Plug(std::make_shared<EchoPeripheral>());
+  EXPECT_TRUE(Readable(*first));
+
+  // Switched off, the bus gives no monitor, as a machine without udev.
+  bus_->SetChangeSignal(false);
+  EXPECT_EQ(bus_->WatchChanges(), nullptr);
+}
+
+TEST_F(SimulatedBus, PresenceIsAskedWithoutOpeningAnything) {
+  const DeviceId id = bus_->Plug(std::make_shared<EchoPeripheral>());
+  const std::string command = "sim/dev1.1#vid_320f&pid_5000&mi_01&col04";
+  struct Case {
+    std::string path;
+    bool present;
+  };
+  const Case cases[] = {
+      {command, true},
+      {"sim/dev1.0#vid_320f&pid_5000&mi_00", true},
+      {"sim/dev1.1#vid_320f&pid_5000&mi_01&col05", false},  // no such collection
+      {"sim/dev1.2#vid_320f&pid_5000&mi_02", false},        // no such interface
+      {"sim/dev2.1#vid_320f&pid_5000&mi_01&col04", false},  // no such device
+      {"/dev/hidraw0", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(bus_->IsPresent(c.path), c.present) << c.path;
+  EXPECT_EQ(bus_->OpenCalls(), 0u);
+  EXPECT_EQ(bus_->OpenConnections(id), 0u);
+
+  bus_->Unplug(id);
+  EXPECT_FALSE(bus_->IsPresent(command));
 }
 
 TEST(Simulation, ListChoosesTheActiveBackend) {

@@ -57,6 +57,13 @@ int SysfsFixture::Add(const FixtureInterface& interface) {
   return node;
 }
 
+void SysfsFixture::Unplug(int node) {
+  const std::string name = "hidraw" + std::to_string(node);
+  fs::remove(root_ / "sys/class/hidraw" / name);
+  fs::remove_all(hidDeviceDirs_.at(node) / "hidraw" / name);
+  fs::remove(root_ / "dev" / name);
+}
+
 void SysfsFixture::RemoveFile(int node, const std::string& name) {
   fs::remove(hidDeviceDirs_.at(node) / name);
 }

@@ -31,6 +31,9 @@ class SysfsFixture {
 
   // Adds one hidraw node; returns its number N.
   int Add(const FixtureInterface& interface);
+  // Takes the node away as the kernel does when its device goes: the class
+  // entry, the hidraw folder and the node.
+  void Unplug(int node);
   // Removes one of the node's sysfs files, or replaces its contents.
   void RemoveFile(int node, const std::string& name);
   void WriteFile(int node, const std::string& name, const std::string& contents);

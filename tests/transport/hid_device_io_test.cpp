@@ -307,6 +307,7 @@ class OneCollectionBackend : public HidBackend {
     info.collection = collection_;
     return std::make_unique<FdHidConnection>(fds[0]);
   }
+  bool IsPresent(std::string_view) override { return true; }
 
  private:
   std::shared_ptr<const TopLevelCollection> collection_;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <filesystem>
 
 #include "platform/debug_output.h"
 #include "sim/report_descriptors.h"
@@ -164,6 +166,64 @@ TEST(HidrawEnumeration, ReplugGetsFreshInformation) {
   ASSERT_TRUE(lister.Enumerate());
   ASSERT_EQ(lister.EnumeratedInterfaces().size(), 1u);
   EXPECT_EQ(lister.EnumeratedInterfaces()[0].productId, 0x1630);
+}
+
+TEST(HidrawPresence, IsAskedOfTheTreeWithoutOpeningTheNode) {
+  namespace fs = std::filesystem;
+  SysfsFixture fixture;
+  test::AddStandardDevices(fixture);
+  std::atomic<int> opens{0};
+  auto backend = std::make_shared<HidrawBackend>(fixture.Root(), [&](const std::string&, int) {
+    ++opens;
+    return -1;
+  });
+  HidDevice lister(backend);
+  ASSERT_TRUE(lister.Enumerate());
+  const std::string keyboard = fixture.NodePath(1) + "#vid_320f&pid_5000&mi_01&col04";
+  const std::string headset = fixture.NodePath(2) + "#vid_0c76&pid_1630&mi_03";
+  const std::string mouse = fixture.NodePath(3) + "#vid_046d&pid_c077&mi_00";
+  struct Case {
+    std::string path;
+    bool present;
+  };
+  const Case cases[] = {
+      {keyboard, true},
+      {headset, true},
+      {fixture.NodePath(1) + "#vid_320f&pid_5000&mi_01&col07", false},  // no such collection
+      {fixture.NodePath(1) + "#vid_320f&pid_50ec&mi_01&col04", false},  // another device's path
+      {fixture.Root() + "/dev/hidraw9#vid_320f&pid_5000&mi_01&col04", false},
+      {"/dev/hidraw1#vid_320f&pid_5000&mi_01&col04", false},  // outside the tree
+  };
+  for (const Case& c : cases) EXPECT_EQ(backend->IsPresent(c.path), c.present) << c.path;
+
+  fixture.Unplug(2);
+  EXPECT_FALSE(backend->IsPresent(headset));
+  // Either half gone is enough: the node, or the sysfs entry.
+  fs::remove(fs::path(fixture.Root()) / "dev/hidraw3");
+  EXPECT_FALSE(backend->IsPresent(mouse));
+  fs::remove(fs::path(fixture.Root()) / "sys/class/hidraw/hidraw1");
+  EXPECT_FALSE(backend->IsPresent(keyboard));
+  EXPECT_EQ(opens, 0);
+}
+
+TEST(HidrawPresence, ANodeNumberTakenByAnotherDeviceIsNotTheOldOne) {
+  SysfsFixture fixture;
+  fixture.Add({0x320F, 0x5000, 1, sim::PeripheralInterface()});
+  auto backend = std::make_shared<HidrawBackend>(fixture.Root());
+  const std::string keyboard = fixture.NodePath(0) + "#vid_320f&pid_5000&mi_01&col04";
+  ASSERT_TRUE(backend->IsPresent(keyboard));
+  std::filesystem::path link = std::filesystem::path(fixture.Root()) / "sys/class/hidraw/hidraw0";
+  SysfsFixture other;
+  other.Add({0x0C76, 0x1630, 3, sim::HeadsetInterface()});
+  std::filesystem::remove(link / "device");
+  std::filesystem::create_directory_symlink(other.HidDeviceDir(0), link / "device");
+  EXPECT_FALSE(backend->IsPresent(keyboard));
+  EXPECT_TRUE(backend->IsPresent(fixture.NodePath(0) + "#vid_0c76&pid_1630&mi_03"));
+}
+
+TEST(HidrawPresence, AFixtureTreeIsNotWatched) {
+  SysfsFixture fixture;
+  EXPECT_EQ(HidrawBackend(fixture.Root()).WatchChanges(), nullptr);
 }
 
 }  // namespace
