@@ -199,9 +199,8 @@ void CMainWnd::EnableSelector(bool enabled) {
 }
 
 void CMainWnd::SetWindowHiddenFlags(bool hidden) {
-  for (auto* list : {&keyboards_, &mice_}) {
-    for (CQuenloUSBDevice* device : *list) device->SetWindowHidden(hidden);
-  }
+  // Every kind: a page nobody sees needs no picture of its lights.
+  for (CQuenloUSBDevice* device : AllDevices()) device->SetWindowHidden(hidden);
 }
 
 void CMainWnd::RefreshNoDeviceNotice() {

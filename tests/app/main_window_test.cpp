@@ -61,21 +61,26 @@ TEST_F(MainWindowFeatures, LanguagesTwoAndZeroResetTheFontsComingAndGoing) {
 
 TEST_F(MainWindowFeatures, CloseButtonHidesToTheTrayAndTheTrayBringsItBack) {
   DebugCapture capture;
-  Start("keyboard");
+  Start("keyboard,mouse,pad,headset");
   // Raised by the arrival and once more after the first look for devices.
-  ASSERT_TRUE(RunUntil([&] { return Shown(kKeyboardEntry) && capture.Contains("软件标示 "); }));
+  ASSERT_TRUE(RunUntil([&] { return Shown(kHeadsetEntry) && Shown(kPadEntry) && capture.Contains("软件标示 "); }));
   window_->Manager().UpdateLayout();
   dui::test::UiDriver driver(window_->Manager());
   ASSERT_TRUE(driver.Click("closebtn"));
   RunFor(20ms);
   EXPECT_FALSE(window_->IsWindowVisible());
   EXPECT_NE(window_->GetHWND(), 0u);  // still running
-  EXPECT_TRUE(Entry(kKeyboardEntry)->Device()->IsWindowHidden());
+  // Nobody sees any device's page now: their previews slow down.
+  for (int entry : {kMouseEntry, kKeyboardEntry, kPadEntry, kHeadsetEntry}) {
+    EXPECT_TRUE(Entry(entry)->Device()->IsWindowHidden()) << entry;
+  }
 
   window_->TrayIcon().OnMouse(dui::kWmLButtonUp);
   RunFor(20ms);
   EXPECT_TRUE(window_->IsWindowVisible());
-  EXPECT_FALSE(Entry(kKeyboardEntry)->Device()->IsWindowHidden());
+  for (int entry : {kMouseEntry, kKeyboardEntry, kPadEntry, kHeadsetEntry}) {
+    EXPECT_FALSE(Entry(entry)->Device()->IsWindowHidden()) << entry;
+  }
   window_->TrayIcon().OnMouse(dui::kWmLButtonUp);
   RunFor(20ms);
   EXPECT_FALSE(window_->IsWindowVisible());
