@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "devices/device_lighting.h"
+#include "devices/lighting/device_lighting.h"
 #include "platform/tick_clock.h"
 
 namespace {

@@ -18,7 +18,7 @@
 #include "app/main_window.h"
 #include "app/program_controls.h"
 #include "app/program_messages.h"
-#include "devices/device_option.h"
+#include "devices/base/device_option.h"
 #include "profiles/product.h"
 #include "sim/simulation.h"
 #include "support/temp_dir.h"

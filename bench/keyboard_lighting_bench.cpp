@@ -4,8 +4,8 @@
 
 #include <array>
 
-#include "devices/device_lighting.h"
-#include "devices/keyboard_lighting_engine.h"
+#include "devices/lighting/device_lighting.h"
+#include "devices/lighting/keyboard_lighting_engine.h"
 #include "devices/lighting_test_support.h"
 #include "platform/tick_clock.h"
 

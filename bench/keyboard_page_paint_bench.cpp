@@ -17,9 +17,9 @@
 
 #include "app/device_models.h"
 #include "app/program_controls.h"
-#include "devices/keyboard_key_layout.h"
+#include "devices/keyboard/keyboard_key_layout.h"
 #include "devices/main_window_layout.h"
-#include "devices/quenlo_usb_device.h"
+#include "devices/base/quenlo_usb_device.h"
 #include "platform/tick_clock.h"
 #include "qt_test_app.h"
 #include "transport/supported_interfaces.h"

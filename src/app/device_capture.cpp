@@ -8,7 +8,7 @@
 
 #include "app/main_window.h"
 #include "app/program_messages.h"
-#include "devices/device_messages.h"
+#include "devices/base/device_messages.h"
 #include "platform/debug_output.h"
 #include "transport/hid_change_watch.h"
 #include "transport/hid_device.h"

@@ -1,10 +1,10 @@
 #include "app/program_controls.h"
 
-#include "devices/device_key_button.h"
-#include "devices/device_option.h"
-#include "devices/device_power.h"
-#include "devices/quenlo_usb_device.h"
-#include "devices/select_panel.h"
+#include "devices/controls/device_key_button.h"
+#include "devices/base/device_option.h"
+#include "devices/controls/device_power.h"
+#include "devices/base/quenlo_usb_device.h"
+#include "devices/controls/select_panel.h"
 #include "pages/circle_progress.h"
 #include "ui/control_factory.h"
 

@@ -7,7 +7,7 @@
 #include "cli/keyboard_commands.h"
 #include "cli/list_command.h"
 #include "cli/udev_rules_command.h"
-#include "devices/keyboard_settings_block.h"
+#include "devices/keyboard/keyboard_settings_block.h"
 #include "sim/simulation.h"
 
 namespace halvorn::cli {

@@ -16,9 +16,9 @@
 #include "cli/device_selection.h"
 #include "cli/device_transfer.h"
 #include "cli/json_output.h"
-#include "devices/keyboard_key_layout.h"
-#include "devices/keyboard_settings_block.h"
-#include "devices/quenlo_keyboard_device.h"
+#include "devices/keyboard/keyboard_key_layout.h"
+#include "devices/keyboard/keyboard_settings_block.h"
+#include "devices/keyboard/quenlo_keyboard_device.h"
 #include "transport/device_commands.h"
 #include "transport/supported_interfaces.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "app/main_window_fixture.h"
-#include "devices/device_messages.h"
+#include "devices/base/device_messages.h"
 #include "platform/debug_output.h"
 #include "sim/peripheral_device.h"
 

@@ -2,7 +2,7 @@
 // its System panel reaches the profile and the keyboard, and a profile the
 // keyboard's own keys switch to is the one the page shows and changes.
 #include "app/main_window_fixture.h"
-#include "devices/quenlo_keyboard_device.h"
+#include "devices/keyboard/quenlo_keyboard_device.h"
 #include "profiles/json_file.h"
 #include "sim/peripheral_device.h"
 #include "support/sim_interfaces.h"

@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "cli/halvornctl.h"
-#include "devices/quenlo_keyboard_device.h"
+#include "devices/keyboard/quenlo_keyboard_device.h"
 #include "sim/peripheral_device.h"
 #include "sim/simulation.h"
 #include "support/temp_dir.h"

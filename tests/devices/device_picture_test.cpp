@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "app/program_controls.h"
-#include "devices/device_key_button.h"
-#include "devices/select_panel.h"
+#include "devices/controls/device_key_button.h"
+#include "devices/controls/select_panel.h"
 #include "platform/message_queue.h"
 #include "support/recording_painter.h"
 #include "support/ui_driver.h"

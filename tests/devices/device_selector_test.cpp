@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "app/program_controls.h"
-#include "devices/device_messages.h"
-#include "devices/device_option.h"
-#include "devices/device_power.h"
-#include "devices/led_record.h"
-#include "devices/quenlo_usb_device.h"
-#include "devices/select_panel.h"
+#include "devices/base/device_messages.h"
+#include "devices/base/device_option.h"
+#include "devices/controls/device_power.h"
+#include "devices/lighting/led_record.h"
+#include "devices/base/quenlo_usb_device.h"
+#include "devices/controls/select_panel.h"
 #include "pages/circle_progress.h"
 #include "platform/debug_output.h"
 #include "platform/message_queue.h"

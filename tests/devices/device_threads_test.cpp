@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "devices/quenlo_usb_device.h"
+#include "devices/base/quenlo_usb_device.h"
 #include "platform/debug_output.h"
 #include "sim/peripheral_device.h"
 #include "support/sim_interfaces.h"

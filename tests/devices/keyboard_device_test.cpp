@@ -2,7 +2,7 @@
 // and through its receiver: attach and the key maps, the settings block,
 // the key-table downloads with their macro numbering, failures midway, and
 // what the keyboard reports on its notification interface.
-#include "devices/quenlo_keyboard_device.h"
+#include "devices/keyboard/quenlo_keyboard_device.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -11,8 +11,8 @@
 #include <mutex>
 #include <thread>
 
-#include "devices/device_messages.h"
-#include "devices/led_record.h"
+#include "devices/base/device_messages.h"
+#include "devices/lighting/led_record.h"
 #include "platform/message_queue.h"
 #include "platform/tick_clock.h"
 #include "profiles/json_file.h"

@@ -1,7 +1,7 @@
 // The keyboard's lighting engine on a full set of 170 LED records: effect
 // starts, frames, key reactions, a frozen run of every effect, and key
 // events from one thread while another draws.
-#include "devices/keyboard_lighting_engine.h"
+#include "devices/lighting/keyboard_lighting_engine.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "devices/led_record.h"
+#include "devices/lighting/led_record.h"
 #include "lighting_test_support.h"
 #include "platform/tick_clock.h"
 

@@ -1,6 +1,6 @@
 // The keyboard's lighting tables: their shapes and the entries the effects
 // are built on.
-#include "devices/keyboard_lighting_tables.h"
+#include "devices/lighting/keyboard_lighting_tables.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <set>
 #include <vector>
 
-#include "devices/keyboard_lighting_engine.h"
+#include "devices/lighting/keyboard_lighting_engine.h"
 
 namespace halvorn::devices::keyboard_lighting {
 namespace {

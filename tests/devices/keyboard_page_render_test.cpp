@@ -17,8 +17,8 @@
 #include <string_view>
 #include <vector>
 
-#include "devices/device_key_button.h"
-#include "devices/quenlo_keyboard_device.h"
+#include "devices/controls/device_key_button.h"
+#include "devices/keyboard/quenlo_keyboard_device.h"
 #include "keyboard_page_support.h"
 #include "main_window_layout.h"
 #include "qt_test_app.h"

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "devices/quenlo_keyboard_device.h"
-#include "devices/select_panel.h"
+#include "devices/keyboard/quenlo_keyboard_device.h"
+#include "devices/controls/select_panel.h"
 #include "keyboard_page_support.h"
 #include "platform/message_queue.h"
 #include "sim/device_tables.h"

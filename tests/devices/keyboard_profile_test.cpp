@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "devices/quenlo_keyboard_device.h"
+#include "devices/keyboard/quenlo_keyboard_device.h"
 #include "platform/user_folders.h"
 #include "profiles/app_folders.h"
 #include "profiles/file_helpers.h"

@@ -1,5 +1,5 @@
 // The shared lighting tables against the entries the effects are built on.
-#include "devices/lighting_tables.h"
+#include "devices/lighting/lighting_tables.h"
 
 #include <gtest/gtest.h>
 

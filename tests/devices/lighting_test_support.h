@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "devices/device_lighting.h"
-#include "devices/led_record.h"
+#include "devices/lighting/device_lighting.h"
+#include "devices/lighting/led_record.h"
 #include "profiles/profile_records.h"
 
 namespace halvorn::devices::testing {

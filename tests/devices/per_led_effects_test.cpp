@@ -1,8 +1,8 @@
 // Per-LED effects: each LED record follows its own light list entry.
 #include <gtest/gtest.h>
 
-#include "devices/device_lighting.h"
-#include "devices/led_record.h"
+#include "devices/lighting/device_lighting.h"
+#include "devices/lighting/led_record.h"
 #include "platform/tick_clock.h"
 
 namespace halvorn::devices {

@@ -1,7 +1,7 @@
 // The device base class: the page's key and LED buttons, which
 // notifications it passes on, the function panel's pages, and the preview
 // against the simulated keyboard.
-#include "devices/quenlo_usb_device.h"
+#include "devices/base/quenlo_usb_device.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 #include <chrono>
 #include <thread>
 
-#include "devices/led_record.h"
-#include "devices/select_panel.h"
+#include "devices/lighting/led_record.h"
+#include "devices/controls/select_panel.h"
 #include "platform/debug_output.h"
 #include "platform/tick_clock.h"
 #include "sim/peripheral_device.h"

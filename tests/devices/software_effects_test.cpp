@@ -4,8 +4,8 @@
 
 #include <functional>
 
-#include "devices/device_lighting.h"
-#include "devices/led_record.h"
+#include "devices/lighting/device_lighting.h"
+#include "devices/lighting/led_record.h"
 #include "lighting_test_support.h"
 #include "platform/tick_clock.h"
 

@@ -1,8 +1,8 @@
 // The user-made effect player, pass by pass on the manual clock.
 #include <gtest/gtest.h>
 
-#include "devices/device_lighting.h"
-#include "devices/led_record.h"
+#include "devices/lighting/device_lighting.h"
+#include "devices/lighting/led_record.h"
 #include "lighting_test_support.h"
 #include "platform/tick_clock.h"
 

@@ -11,8 +11,8 @@
 #include <string>
 
 #include "app/program_controls.h"
-#include "devices/device_option.h"
-#include "devices/device_power.h"
+#include "devices/base/device_option.h"
+#include "devices/controls/device_power.h"
 #include "qt_test_app.h"
 #include "transport/device_slot.h"
 #include "ui/dialog_builder.h"

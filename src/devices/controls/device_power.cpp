@@ -1,4 +1,4 @@
-#include "devices/device_power.h"
+#include "devices/controls/device_power.h"
 
 #include <algorithm>
 #include <array>

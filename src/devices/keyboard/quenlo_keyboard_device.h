@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "devices/keyboard_key_layout.h"
-#include "devices/keyboard_lighting_engine.h"
-#include "devices/keyboard_settings_block.h"
-#include "devices/quenlo_usb_device.h"
+#include "devices/keyboard/keyboard_key_layout.h"
+#include "devices/lighting/keyboard_lighting_engine.h"
+#include "devices/keyboard/keyboard_settings_block.h"
+#include "devices/base/quenlo_usb_device.h"
 #include "profiles/keyboard_profile_data.h"
 #include "profiles/light_names.h"
 

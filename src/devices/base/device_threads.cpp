@@ -7,7 +7,7 @@
 #include <mutex>
 #include <vector>
 
-#include "devices/quenlo_usb_device.h"
+#include "devices/base/quenlo_usb_device.h"
 #include "platform/debug_output.h"
 
 namespace halvorn::devices {

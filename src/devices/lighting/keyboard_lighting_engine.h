@@ -20,10 +20,10 @@
 #include <random>
 #include <span>
 
-#include "devices/device_lighting.h"
-#include "devices/keyboard_lighting_tables.h"
-#include "devices/led_record.h"
-#include "devices/lighting_tables.h"
+#include "devices/lighting/device_lighting.h"
+#include "devices/lighting/keyboard_lighting_tables.h"
+#include "devices/lighting/led_record.h"
+#include "devices/lighting/lighting_tables.h"
 #include "profiles/profile_records.h"
 
 namespace halvorn::devices {

@@ -1,13 +1,13 @@
-#include "devices/quenlo_keyboard_device.h"
+#include "devices/keyboard/quenlo_keyboard_device.h"
 
 #include <algorithm>
 #include <chrono>
 
-#include "devices/device_messages.h"
-#include "devices/keyboard_system_options.h"
-#include "devices/led_record.h"
-#include "devices/macro_download.h"
-#include "devices/select_panel.h"
+#include "devices/base/device_messages.h"
+#include "devices/keyboard/keyboard_system_options.h"
+#include "devices/lighting/led_record.h"
+#include "devices/keyboard/macro_download.h"
+#include "devices/controls/select_panel.h"
 #include "platform/debug_output.h"
 #include "platform/tick_clock.h"
 #include "profiles/document_fields.h"

@@ -1,8 +1,8 @@
-#include "devices/select_panel.h"
+#include "devices/controls/select_panel.h"
 
 #include <algorithm>
 
-#include "devices/device_key_button.h"
+#include "devices/controls/device_key_button.h"
 #include "ui/paint_manager.h"
 #include "ui/painter.h"
 

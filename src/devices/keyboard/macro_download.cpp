@@ -1,4 +1,4 @@
-#include "devices/macro_download.h"
+#include "devices/keyboard/macro_download.h"
 
 #include <algorithm>
 #include <mutex>

@@ -1,7 +1,7 @@
-#include "devices/keyboard_system_options.h"
+#include "devices/keyboard/keyboard_system_options.h"
 
-#include "devices/keyboard_settings_block.h"
-#include "devices/quenlo_keyboard_device.h"
+#include "devices/keyboard/keyboard_settings_block.h"
+#include "devices/keyboard/quenlo_keyboard_device.h"
 #include "ui/option.h"
 #include "ui/slider.h"
 

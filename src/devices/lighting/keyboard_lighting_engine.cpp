@@ -1,5 +1,5 @@
 // The keyboard's built-in effects, their start and the key reactions.
-#include "devices/keyboard_lighting_engine.h"
+#include "devices/lighting/keyboard_lighting_engine.h"
 
 #include <algorithm>
 

@@ -1,9 +1,9 @@
-#include "devices/device_option.h"
+#include "devices/base/device_option.h"
 
 #include <algorithm>
 
-#include "devices/device_messages.h"
-#include "devices/quenlo_usb_device.h"
+#include "devices/base/device_messages.h"
+#include "devices/base/quenlo_usb_device.h"
 #include "platform/debug_output.h"
 #include "platform/message_queue.h"
 #include "ui/label.h"

@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "devices/device_key_button.h"
-#include "devices/device_lighting.h"
+#include "devices/controls/device_key_button.h"
+#include "devices/lighting/device_lighting.h"
 #include "platform/event.h"
 #include "platform/message_queue.h"
 #include "platform/worker_thread.h"

@@ -1,4 +1,4 @@
-#include "devices/device_unavailable.h"
+#include "devices/base/device_unavailable.h"
 
 #include "transport/command_channel.h"
 

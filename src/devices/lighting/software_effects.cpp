@@ -1,6 +1,6 @@
 // The software effects: one frame per call, the same colour on every LED.
-#include "devices/device_lighting.h"
-#include "devices/led_record.h"
+#include "devices/lighting/device_lighting.h"
+#include "devices/lighting/led_record.h"
 #include "platform/tick_clock.h"
 
 namespace halvorn::devices {

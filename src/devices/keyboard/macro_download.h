@@ -10,7 +10,7 @@
 #include <optional>
 #include <vector>
 
-#include "devices/keyboard_key_layout.h"
+#include "devices/keyboard/keyboard_key_layout.h"
 #include "profiles/macro_store.h"
 #include "profiles/profile_records.h"
 #include "transport/command_channel.h"

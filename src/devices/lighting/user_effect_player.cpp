@@ -2,8 +2,8 @@
 // effect one after another, each for its "Time" in milliseconds.
 #include <utility>
 
-#include "devices/device_lighting.h"
-#include "devices/led_record.h"
+#include "devices/lighting/device_lighting.h"
+#include "devices/lighting/led_record.h"
 #include "platform/tick_clock.h"
 
 namespace halvorn::devices {

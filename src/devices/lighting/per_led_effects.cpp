@@ -2,8 +2,8 @@
 // light list, with its own phase, counters and blink timing.
 #include <algorithm>
 
-#include "devices/device_lighting.h"
-#include "devices/led_record.h"
+#include "devices/lighting/device_lighting.h"
+#include "devices/lighting/led_record.h"
 #include "platform/tick_clock.h"
 
 namespace halvorn::devices {

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "devices/lighting_tables.h"
+#include "devices/lighting/lighting_tables.h"
 
 namespace halvorn::devices {
 

@@ -1,4 +1,4 @@
-#include "devices/keyboard_settings_block.h"
+#include "devices/keyboard/keyboard_settings_block.h"
 
 #include <algorithm>
 

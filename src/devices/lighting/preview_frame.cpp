@@ -2,8 +2,8 @@
 // per-key colour stream.
 #include <algorithm>
 
-#include "devices/device_lighting.h"
-#include "devices/led_record.h"
+#include "devices/lighting/device_lighting.h"
+#include "devices/lighting/led_record.h"
 
 namespace halvorn::devices {
 

@@ -1,5 +1,5 @@
 // LED records and reactive-lighting state.
-#include "devices/device_lighting.h"
+#include "devices/lighting/device_lighting.h"
 
 #include <algorithm>
 

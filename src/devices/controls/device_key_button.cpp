@@ -1,4 +1,4 @@
-#include "devices/device_key_button.h"
+#include "devices/controls/device_key_button.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,12 +1,12 @@
-#include "devices/quenlo_usb_device.h"
+#include "devices/base/quenlo_usb_device.h"
 
 #include <algorithm>
 #include <cctype>
 #include <charconv>
 
-#include "devices/device_power.h"
-#include "devices/device_unavailable.h"
-#include "devices/select_panel.h"
+#include "devices/controls/device_power.h"
+#include "devices/base/device_unavailable.h"
+#include "devices/controls/select_panel.h"
 #include "platform/debug_output.h"
 #include "platform/tick_clock.h"
 #include "platform/user_folders.h"
