@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "app/main_window.h"
-#include "app/program_controls.h"
+#include "pages/program_controls.h"
 #include "app/program_messages.h"
 #include "devices/base/device_option.h"
 #include "profiles/product.h"
@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
   const int idleSeconds = argc > 2 ? std::atoi(argv[2]) : 5;
   app::RegisterProductTitleMessage();
   app::RegisterGuidMessages();
-  app::RegisterProgramControls();
+  pages::RegisterProgramControls();
   dui::CResourceManager& resources = dui::CResourceManager::GetInstance();
   resources.SetResourcePath(SKIN_DIR);
   if (!resources.LoadResource()) return 1;

@@ -16,12 +16,12 @@
 #include <thread>
 
 #include "app/device_models.h"
-#include "app/program_controls.h"
+#include "pages/program_controls.h"
 #include "devices/keyboard/keyboard_key_layout.h"
 #include "devices/main_window_layout.h"
 #include "devices/base/quenlo_usb_device.h"
 #include "platform/tick_clock.h"
-#include "qt_test_app.h"
+#include "support/qt_test_app.h"
 #include "transport/supported_interfaces.h"
 #include "ui/dialog_builder.h"
 #include "ui/paint_manager.h"
@@ -56,7 +56,7 @@ void BM_KeyboardPicture(benchmark::State& state) {
   if (!resources.LoadResource()) Fail("no skin");
   resources.SetLanguage("lang/en.xml");
   resources.LoadLanguage();
-  if (!app::RegisterProgramControls()) Fail("control classes");
+  if (!pages::RegisterProgramControls()) Fail("control classes");
 
   ScopedManualClock clock(1000);
   dui::QtEventLoop loop(MessageQueue::Main());

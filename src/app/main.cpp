@@ -12,7 +12,7 @@
 #include <filesystem>
 
 #include "app/main_window.h"
-#include "app/program_controls.h"
+#include "pages/program_controls.h"
 #include "app/program_fonts.h"
 #include "app/program_messages.h"
 #include "app/screenshot_options.h"
@@ -144,7 +144,7 @@ int main(int argc, char** argv) {
   if (const auto icon = resources.ResolvePath("images/app_icon.png")) {
     QApplication::setWindowIcon(QIcon(QString::fromStdString(icon->string())));
   }
-  app::RegisterProgramControls();
+  pages::RegisterProgramControls();
   app::RegisterGuidMessages();
 
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {

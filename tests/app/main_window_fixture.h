@@ -13,7 +13,7 @@
 #include <thread>
 
 #include "app/main_window.h"
-#include "app/program_controls.h"
+#include "pages/program_controls.h"
 #include "app/program_messages.h"
 #include "devices/base/device_option.h"
 #include "devices/base/quenlo_usb_device.h"
@@ -48,7 +48,7 @@ class MainWindowTest : public ::testing::Test {
   static void SetUpTestSuite() {
     RegisterProductTitleMessage();
     RegisterGuidMessages();
-    RegisterProgramControls();
+    pages::RegisterProgramControls();
   }
 
   void SetUp() override {

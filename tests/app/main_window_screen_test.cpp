@@ -11,7 +11,7 @@
 #include "app/main_window_fixture.h"
 #include "ui/qt/qt_event_loop.h"
 #include "ui/qt/qt_window_host.h"
-#include "ui_qt/qt_test_app.h"
+#include "support/qt_test_app.h"
 
 namespace halvorn::app::test {
 namespace {

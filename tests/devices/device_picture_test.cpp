@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/program_controls.h"
+#include "pages/program_controls.h"
 #include "devices/controls/device_key_button.h"
 #include "devices/controls/select_panel.h"
 #include "platform/message_queue.h"
@@ -200,7 +200,7 @@ TEST_F(DevicePicture, PressWithoutDragChangesNothingAndDragDrawsTheBand) {
 }
 
 TEST(ProgramControlTable, ProgramControlsAreCreatedByTheirClassNames) {
-  ASSERT_TRUE(app::RegisterProgramControls());
+  ASSERT_TRUE(pages::RegisterProgramControls());
   // The program's registration order; the table holds the classes built so
   // far, in that order.
   const std::vector<std::string_view> order = {
@@ -213,7 +213,7 @@ TEST(ProgramControlTable, ProgramControlsAreCreatedByTheirClassNames) {
       "CShootControlUI",       "CMagicControlUI",       "CVoice6533ControlUI",
       "CQuenloUSBDevice",      "CQuenloMousePadDevice", "CQuenloVO6533Device"};
   ptrdiff_t last = -1;
-  for (const auto& control : app::ProgramControls()) {
+  for (const auto& control : pages::ProgramControls()) {
     const ptrdiff_t at = std::find(order.begin(), order.end(), control.className) - order.begin();
     ASSERT_LT(at, static_cast<ptrdiff_t>(order.size())) << control.className;
     EXPECT_GT(at, last) << control.className << " is out of order";

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/program_controls.h"
+#include "pages/program_controls.h"
 #include "devices/base/device_messages.h"
 #include "devices/base/device_option.h"
 #include "devices/controls/device_power.h"
@@ -69,7 +69,7 @@ void UseProgramSkin() {
   ASSERT_TRUE(resources.LoadResource());
   resources.SetLanguage("lang/en.xml");
   ASSERT_TRUE(resources.LoadLanguage());
-  ASSERT_TRUE(app::RegisterProgramControls());
+  ASSERT_TRUE(pages::RegisterProgramControls());
 }
 
 // "name:type:wParam" of every notification, with timers as "timer 1001".

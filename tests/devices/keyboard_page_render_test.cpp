@@ -21,7 +21,7 @@
 #include "devices/keyboard/quenlo_keyboard_device.h"
 #include "keyboard_page_support.h"
 #include "main_window_layout.h"
-#include "qt_test_app.h"
+#include "support/qt_test_app.h"
 #include "ui/label.h"
 #include "ui/option.h"
 #include "ui/paint_manager.h"

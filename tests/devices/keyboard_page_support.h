@@ -8,7 +8,7 @@
 
 #include "app/device_models.h"
 #include "app/main_window.h"
-#include "app/program_controls.h"
+#include "pages/program_controls.h"
 #include "devices/keyboard/keyboard_key_layout.h"
 #include "devices/base/quenlo_usb_device.h"
 #include "transport/supported_interfaces.h"
@@ -33,7 +33,7 @@ inline void UseSkin(const char* folder) {
   ASSERT_TRUE(resources.LoadResource());
   resources.SetLanguage("lang/en.xml");
   ASSERT_TRUE(resources.LoadLanguage());
-  ASSERT_TRUE(app::RegisterProgramControls());
+  ASSERT_TRUE(pages::RegisterProgramControls());
 }
 
 // The page as the registry builds it: the main window makes the picture's

@@ -10,10 +10,10 @@
 #include <memory>
 #include <string>
 
-#include "app/program_controls.h"
+#include "pages/program_controls.h"
 #include "devices/base/device_option.h"
 #include "devices/controls/device_power.h"
-#include "qt_test_app.h"
+#include "support/qt_test_app.h"
 #include "transport/device_slot.h"
 #include "ui/dialog_builder.h"
 #include "ui/paint_manager.h"
@@ -67,7 +67,7 @@ class DeviceStripLook : public ::testing::TestWithParam<int> {
     ASSERT_TRUE(resources.LoadResource());
     resources.SetLanguage("lang/en.xml");
     ASSERT_TRUE(resources.LoadLanguage());
-    ASSERT_TRUE(app::RegisterProgramControls());
+    ASSERT_TRUE(pages::RegisterProgramControls());
   }
   void TearDown() override { dui::CPaintManagerUI::SetAllDPI(96); }
 

@@ -15,7 +15,7 @@
 #include <memory>
 #include <sstream>
 
-#include "qt_test_app.h"
+#include "support/qt_test_app.h"
 #include "ui/combo.h"
 #include "ui/list.h"
 #include "ui/slider.h"

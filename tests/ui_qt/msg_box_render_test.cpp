@@ -6,7 +6,7 @@
 #include <QImage>
 #include <cstdlib>
 
-#include "qt_test_app.h"
+#include "support/qt_test_app.h"
 #include "ui/qt/qt_event_loop.h"
 #include "ui/qt/qt_window_host.h"
 #include "ui/resource_manager.h"

@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "qt_test_app.h"
+#include "support/qt_test_app.h"
 
 namespace dui {
 namespace {

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <functional>
 
-#include "qt_test_app.h"
+#include "support/qt_test_app.h"
 #include "support/temp_dir.h"
 
 namespace dui {

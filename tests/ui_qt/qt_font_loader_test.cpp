@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/program_fonts.h"
-#include "qt_test_app.h"
+#include "support/qt_test_app.h"
 #include "support/temp_dir.h"
 #include "ui/qt/qt_painter.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "qt_test_app.h"
+#include "support/qt_test_app.h"
 #include "ui/edit.h"
 #include "ui/qt/qt_event_loop.h"
 #include "ui/qt/qt_window_host.h"

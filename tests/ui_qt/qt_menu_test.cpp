@@ -6,7 +6,7 @@
 #include <QPointer>
 #include <vector>
 
-#include "qt_test_app.h"
+#include "support/qt_test_app.h"
 #include "ui/control.h"
 #include "ui/qt/qt_menu.h"
 

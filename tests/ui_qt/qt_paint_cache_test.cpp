@@ -11,7 +11,7 @@
 #include <functional>
 #include <string>
 
-#include "qt_test_app.h"
+#include "support/qt_test_app.h"
 #include "ui/qt/qt_painter.h"
 
 namespace dui {

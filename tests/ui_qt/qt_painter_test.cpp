@@ -11,7 +11,7 @@
 #include <functional>
 
 #include "platform/debug_output.h"
-#include "qt_test_app.h"
+#include "support/qt_test_app.h"
 #include "support/temp_dir.h"
 #include "ui/resource_manager.h"
 

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "qt_test_app.h"
+#include "support/qt_test_app.h"
 #include "ui/qt/qt_tray.h"
 
 namespace dui {

@@ -12,7 +12,7 @@
 #include <QToolTip>
 #include <memory>
 
-#include "qt_test_app.h"
+#include "support/qt_test_app.h"
 #include "support/temp_dir.h"
 #include "ui/qt/qt_event_loop.h"
 #include "ui/qt/qt_window_host.h"

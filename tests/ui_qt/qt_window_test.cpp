@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "qt_test_app.h"
+#include "support/qt_test_app.h"
 #include "support/temp_dir.h"
 #include "ui/qt/qt_event_loop.h"
 #include "ui/qt/qt_window_host.h"

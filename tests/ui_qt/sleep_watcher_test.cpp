@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "platform/debug_output.h"
-#include "qt_test_app.h"
+#include "support/qt_test_app.h"
 #include "support/child_process.h"
 #include "support/private_bus.h"
 #include "support/temp_dir.h"

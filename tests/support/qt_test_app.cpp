@@ -1,4 +1,4 @@
-#include "qt_test_app.h"
+#include "support/qt_test_app.h"
 
 #include <QMouseEvent>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "app/program_controls.h"
+#include "pages/program_controls.h"
 
 #include "devices/controls/device_key_button.h"
 #include "devices/base/device_option.h"
@@ -8,7 +8,7 @@
 #include "pages/circle_progress.h"
 #include "ui/control_factory.h"
 
-namespace halvorn::app {
+namespace halvorn::pages {
 
 const std::vector<ProgramControl>& ProgramControls() {
   // The device selector, device classes and pages add their rows here as
@@ -43,4 +43,4 @@ bool RegisterProgramControls() {
   return all;
 }
 
-}  // namespace halvorn::app
+}  // namespace halvorn::pages

@@ -9,7 +9,7 @@
 
 #include "ui/control.h"
 
-namespace halvorn::app {
+namespace halvorn::pages {
 
 struct ProgramControl {
   std::string_view className;
@@ -22,4 +22,4 @@ const std::vector<ProgramControl>& ProgramControls();
 // Registers every class of the table, in order; false if one was refused.
 bool RegisterProgramControls();
 
-}  // namespace halvorn::app
+}  // namespace halvorn::pages
