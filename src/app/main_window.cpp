@@ -66,15 +66,11 @@ bool ResetsFonts(int index) { return index == 15 || index == 0 || index == 2; }
 // control ("...EBF17").
 constexpr size_t kLightingControlGuid = 2;
 
-// The page tabs and the key-function type each shows.
-struct PageTab {
-  const char* name;
-  int type;
-};
-constexpr std::array<PageTab, 8> kPageTabs{{
-    {"deng_Op_tab", 1}, {"key_Op_tab", 2}, {"macro_Op_tab", 3}, {"system_Op_tab", 4},
-    {"cursor_Op_tab", 5}, {"6533_voice_Op_tab", 6}, {"magic_Op_tab", 7}, {"Virtual7.1_Op_tab", 8},
-}};
+// The title buttons InitWindow finds, by their place in kTitleButtonNames.
+constexpr size_t kMaxButton = 1;
+constexpr size_t kRestoreButton = 2;
+constexpr size_t kMinButton = 3;
+constexpr size_t kSetButton = 8;
 
 // The program's own control classes by layout tag. The pages' controls and
 // the other device kinds join this table with their pages.
@@ -92,7 +88,9 @@ constexpr std::array<ProgramTag, 4> kProgramTags{{
 
 }  // namespace
 
-CMainWnd::CMainWnd(MainWindowSettings settings) : settings_(std::move(settings)) {}
+CMainWnd::CMainWnd(MainWindowSettings settings) : settings_(std::move(settings)) {
+  routes_.Add(*this, OwnRoutes());
+}
 
 CMainWnd::~CMainWnd() {
   StopWorkers();
@@ -213,70 +211,88 @@ void CMainWnd::HideToTray() {
   SetWindowHiddenFlags(true);
 }
 
+// The window's own routes: the first that takes a notification runs. A page
+// controller (or a window part) of the main window lists its routes in a
+// static array beside its handlers and adds them to routes_ where it is
+// made; a device kind adds its page's routes to its own router (see
+// CQuenloUSBDevice), so that only the device whose page holds the control
+// hears it.
+std::span<const dui::NotifyRoute<CMainWnd>> CMainWnd::OwnRoutes() {
+  using dui::NameCase;
+  using dui::NameForm;
+  using Msg = dui::TNotifyUI;
+  using Hit = dui::RouteHit;
+  static constexpr auto kShowTab = +[](CMainWnd& w, Msg& m, Hit h) { w.ShowPageTab(m, h.argument); };
+  static constexpr dui::NotifyRoute<CMainWnd> kRoutes[] = {
+      {{dui::kNotifyWindowInit, "", NameForm::kAnySender}, [](CMainWnd& w, Msg&, Hit) { w.OnWindowInit(); }},
+      {{"windowsize", "root"}, [](CMainWnd& w, Msg&, Hit) { w.OnRootSized(); }},
+      {{dui::kNotifySelectChanged, "device_select"}, [](CMainWnd& w, Msg&, Hit) { w.OnDeviceOptionSelected(); }},
+      // The page tabs, with the key-function type each shows.
+      {{dui::kNotifySelectChanged, "deng_Op_tab"}, kShowTab, 1},
+      {{dui::kNotifySelectChanged, "key_Op_tab"}, kShowTab, 2},
+      {{dui::kNotifySelectChanged, "macro_Op_tab"}, kShowTab, 3},
+      {{dui::kNotifySelectChanged, "system_Op_tab"}, kShowTab, 4},
+      {{dui::kNotifySelectChanged, "cursor_Op_tab"}, kShowTab, 5},
+      {{dui::kNotifySelectChanged, "6533_voice_Op_tab"}, kShowTab, 6},
+      {{dui::kNotifySelectChanged, "magic_Op_tab"}, kShowTab, 7},
+      {{dui::kNotifySelectChanged, "Virtual7.1_Op_tab"}, kShowTab, 8},
+      // Buttons.
+      {{dui::kNotifyClick, "closebtn", NameForm::kWhole, NameCase::kIgnore},
+       [](CMainWnd& w, Msg&, Hit) { w.HideToTray(); }},
+      {{dui::kNotifyClick, "nodevice_ok_btn", NameForm::kWhole, NameCase::kIgnore},
+       [](CMainWnd& w, Msg&, Hit) { w.ShowWindow(false); }},
+      {{dui::kNotifyClick, "control_light_status", NameForm::kWhole, NameCase::kIgnore},
+       [](CMainWnd& w, Msg& m, Hit) { w.ToggleLightingControl(*m.sender); }},
+      {{dui::kNotifyClick, "minbtn"},
+       [](CMainWnd& w, Msg& m, Hit) { w.TitleCommand(m, kMinButton, dui::kScMinimize); }},
+      {{dui::kNotifyClick, "maxbtn"},
+       [](CMainWnd& w, Msg& m, Hit) { w.TitleCommand(m, kMaxButton, dui::kScMaximize); }},
+      {{dui::kNotifyClick, "restorebtn"},
+       [](CMainWnd& w, Msg& m, Hit) { w.TitleCommand(m, kRestoreButton, dui::kScRestore); }},
+      {{dui::kNotifyClick, "device_select_prev", NameForm::kWhole, NameCase::kIgnore},
+       [](CMainWnd& w, Msg&, Hit) { w.SelectPrevDevice(); }},
+      {{dui::kNotifyClick, "device_select_next", NameForm::kWhole, NameCase::kIgnore},
+       [](CMainWnd& w, Msg&, Hit) { w.SelectNextDevice(); }},
+      // The tray menu's items.
+      {{dui::kNotifyMenuClick, "exit"}, [](CMainWnd& w, Msg&, Hit) {
+         w.CloseChildWindows();
+         w.Close();
+       }},
+  };
+  return kRoutes;
+}
+
 void CMainWnd::Notify(dui::TNotifyUI& msg) {
   const std::string& name = msg.sender ? msg.sender->GetName() : std::string();
   if (msg.type != dui::kNotifyTimer) {
     DebugOutput(msg.type);
     DebugOutput(name);
   }
-  if (msg.type == dui::kNotifyWindowInit) {
-    OnWindowInit();
-  } else if (msg.type == "windowsize") {
-    if (name == "root" && displayChanged_) {
-      displayChanged_ = false;
-      ApplyMonitorScale();
-    }
-  } else if (msg.type == dui::kNotifySelectChanged) {
-    OnSelectChanged(msg);
-  } else if (msg.type == "click_wpremove" || msg.type == "click_wpedit") {
-    return;
-  }
-  // The lighting page's palettes, sliders, combos and edits, and the key
-  // grids' rubber band, are routed here by name as their pages arrive.
+  routes_.Dispatch(msg, name);
   WindowImplBase::Notify(msg);
 }
 
-void CMainWnd::OnClick(dui::TNotifyUI& msg) {
-  const std::string& name = msg.sender->GetName();
-  if (dui::IEquals(name, "closebtn")) {
-    HideToTray();
-  } else if (dui::IEquals(name, "nodevice_ok_btn")) {
-    ShowWindow(false);
-  } else if (dui::IEquals(name, "control_light_status")) {
-    lightingControl_ = !lightingControl_;
-    SwitchLightingControl(lightingControl_);
-    msg.sender->SetText(lightingControl_ ? "控制灯光" : "不控制灯光");
-  } else if (msg.sender == titleButtons_[3]) {
-    SendMessage(dui::kWmSysCommand, dui::kScMinimize);
-  } else if (msg.sender == titleButtons_[1]) {
-    SendMessage(dui::kWmSysCommand, dui::kScMaximize);
-  } else if (msg.sender == titleButtons_[2]) {
-    SendMessage(dui::kWmSysCommand, dui::kScRestore);
-  } else if (dui::IEquals(name, "device_select_prev")) {
-    SelectPrevDevice();
-  } else if (dui::IEquals(name, "device_select_next")) {
-    SelectNextDevice();
-  }
-  // Numbered names ("key_" + n, "color_option_" + n, ...) and the pages'
-  // buttons are routed here as their pages arrive.
+void CMainWnd::OnRootSized() {
+  if (!displayChanged_) return;
+  displayChanged_ = false;
+  ApplyMonitorScale();
 }
 
-void CMainWnd::OnSelectChanged(dui::TNotifyUI& msg) {
-  const std::string& name = msg.sender->GetName();
-  if (name == "device_select") {
-    OnDeviceOptionSelected();
-    return;
-  }
-  for (const PageTab& tab : kPageTabs) {
-    if (name == tab.name) {
-      // The tab the user left says so too; only the chosen one shows its panel.
-      const auto* option = dynamic_cast<const dui::COptionUI*>(msg.sender);
-      if (option && !option->IsSelected()) return;
-      if (CQuenloUSBDevice* device = CurrentDevice()) device->ShowFunctionPanel(tab.type);
-      return;
-    }
-  }
-  // The pages' options are routed here as their pages arrive.
+void CMainWnd::ShowPageTab(const dui::TNotifyUI& msg, int type) {
+  // The tab the user left says so too; only the chosen one shows its panel.
+  const auto* option = dynamic_cast<const dui::COptionUI*>(msg.sender);
+  if (option && !option->IsSelected()) return;
+  if (CQuenloUSBDevice* device = CurrentDevice()) device->ShowFunctionPanel(type);
+}
+
+void CMainWnd::ToggleLightingControl(dui::CControlUI& status) {
+  lightingControl_ = !lightingControl_;
+  SwitchLightingControl(lightingControl_);
+  status.SetText(lightingControl_ ? "控制灯光" : "不控制灯光");
+}
+
+void CMainWnd::TitleCommand(const dui::TNotifyUI& msg, size_t button, dui::WParam command) {
+  if (msg.sender == titleButtons_[button]) SendMessage(dui::kWmSysCommand, command);
 }
 
 void CMainWnd::OnTimer(uintptr_t id) {
@@ -336,13 +352,10 @@ std::string CMainWnd::TrayMenuLayout() const {
 }
 
 void CMainWnd::OnMenuClick(const std::string& name) {
+  // The simulated devices' submenu is made at run time, with its own names.
   if (simulationMenu_ && simulationMenu_->Choose(name)) return;
-  if (name == "exit") {
-    CloseChildWindows();
-    Close();
-  }
-  // "about_menu", "setwnd_menu" and the macro action items open their
-  // windows and pages as those arrive.
+  dui::TNotifyUI msg{dui::kNotifyMenuClick};
+  routes_.Dispatch(msg, name);
 }
 
 bool CMainWnd::HandleDeviceMessage(dui::MessageId message, dui::WParam wParam, dui::LParam lParam) {
@@ -417,7 +430,7 @@ dui::LParam CMainWnd::MessageHandler(dui::MessageId message, dui::WParam wParam,
     } else if (message == kUwmShowProgress) {
       if (dui::CControlUI* progress = m_pm.FindControl("setting_progress")) progress->SetVisible(true);
     } else if (message == kUwmUpdateSeen) {
-      if (titleButtons_[8]) titleButtons_[8]->SetForeImage("");
+      if (titleButtons_[kSetButton]) titleButtons_[kSetButton]->SetForeImage("");
     } else if (message == kUwmLanguageChanged) {
       ApplyLanguage(static_cast<int>(wParam));
     } else if (message == kUwmTrayNotify) {

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "transport/hid_backend.h"
 #include "ui/dialog_builder.h"
 #include "ui/menu.h"
+#include "ui/notify_routes.h"
 #include "ui/tray_icon.h"
 #include "ui/window.h"
 
@@ -88,7 +90,7 @@ struct VisibleOptions {
   bool any = false;
 };
 
-class CMainWnd : public dui::WindowImplBase, public dui::IDialogBuilderCallback {
+class CMainWnd : public dui::WindowImplBase, public dui::IDialogBuilderCallback, public dui::INotifyRouteOwner {
  public:
   explicit CMainWnd(MainWindowSettings settings);
   ~CMainWnd() override;
@@ -146,13 +148,16 @@ class CMainWnd : public dui::WindowImplBase, public dui::IDialogBuilderCallback 
   void SetSimulationMenu(std::unique_ptr<SimulationMenu> menu) { simulationMenu_ = std::move(menu); }
 
   dui::CControlUI* CreateControl(std::string_view tag) override;
+  // What the window routes by control name: its own routes (main_window.cpp)
+  // and the menu items' (type dui::kNotifyMenuClick).
+  const dui::CNotifyRouter& NotifyRoutes() const override { return routes_; }
 
  protected:
   std::string GetSkinFile() override { return "XML_MAIN"; }
   uint32_t GetClassStyle() const override { return 8; }
   void InitWindow() override;
+  // Runs the route of the notification, then the library's handling.
   void Notify(dui::TNotifyUI& msg) override;
-  void OnClick(dui::TNotifyUI& msg) override;
   dui::LParam MessageHandler(dui::MessageId message, dui::WParam wParam, dui::LParam lParam,
                              bool& handled) override;
   void OnDestroy() override;
@@ -161,8 +166,14 @@ class CMainWnd : public dui::WindowImplBase, public dui::IDialogBuilderCallback 
 
  private:
   // --- window initialisation and routing (main_window.cpp)
+  static std::span<const dui::NotifyRoute<CMainWnd>> OwnRoutes();
   void OnWindowInit();
-  void OnSelectChanged(dui::TNotifyUI& msg);
+  void OnRootSized();
+  // A page tab chose the key-function type its panel shows.
+  void ShowPageTab(const dui::TNotifyUI& msg, int type);
+  void ToggleLightingControl(dui::CControlUI& status);
+  // Minimise, maximise or restore, when the sender is that title button.
+  void TitleCommand(const dui::TNotifyUI& msg, size_t button, dui::WParam command);
   void OnTimer(uintptr_t id);
   void OnTrayNotify(dui::LParam mouseMessage);
   void ShowTrayMenu();
@@ -211,6 +222,7 @@ class CMainWnd : public dui::WindowImplBase, public dui::IDialogBuilderCallback 
   void ReleaseLostInterfaces(hid::HidBackend& backend, const Event& stop);
 
   MainWindowSettings settings_;
+  dui::CNotifyRouter routes_;
   int languageIndex_ = -1;
   bool dataFolderReported_ = false;
   bool initialised_ = false;

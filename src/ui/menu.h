@@ -19,6 +19,9 @@
 namespace dui {
 
 inline constexpr halvorn::MessageId kWmMenuClick = 0x0479;
+// The notification type under which a window routes its menus' items by
+// name (no control sends it: the owner makes it from kWmMenuClick).
+inline constexpr const char* kNotifyMenuClick = "menuclick";
 
 // Alignment flags of the menu relative to its point.
 enum MenuAlignment : int {

@@ -56,16 +56,25 @@ void CMsgWnd::SetButtons(int mode) {
   cancel->SetVisible(mode == kMessageOkCancel);
 }
 
-void CMsgWnd::OnClick(dui::TNotifyUI& msg) {
-  const std::string& name = msg.sender->GetName();
-  if (dui::AttributeNameIs(name, "confirm_btn")) {
-    Close(1);
-  } else if (dui::AttributeNameIs(name, "closebtn") || dui::AttributeNameIs(name, "cancel_btn")) {
-    Close(0);
-  }
+CMsgWnd::CMsgWnd() { routes_.Add(*this, OwnRoutes()); }
+
+std::span<const dui::NotifyRoute<CMsgWnd>> CMsgWnd::OwnRoutes() {
+  using Msg = dui::TNotifyUI;
+  using Hit = dui::RouteHit;
+  // The answer each button gives.
+  static constexpr dui::NotifyRoute<CMsgWnd> kRoutes[] = {
+      {{dui::kNotifyClick, "confirm_btn", dui::NameForm::kWhole, dui::NameCase::kIgnore},
+       [](CMsgWnd& box, Msg&, Hit h) { box.Close(h.argument); }, 1},
+      {{dui::kNotifyClick, "closebtn", dui::NameForm::kWhole, dui::NameCase::kIgnore},
+       [](CMsgWnd& box, Msg&, Hit h) { box.Close(h.argument); }, 0},
+      {{dui::kNotifyClick, "cancel_btn", dui::NameForm::kWhole, dui::NameCase::kIgnore},
+       [](CMsgWnd& box, Msg&, Hit h) { box.Close(h.argument); }, 0},
+  };
+  return kRoutes;
 }
 
 void CMsgWnd::Notify(dui::TNotifyUI& msg) {
+  routes_.Dispatch(msg, msg.sender ? std::string_view(msg.sender->GetName()) : std::string_view());
   WindowImplBase::Notify(msg);
   // The init notification arrives once the modal loop runs.
   if (msg.type == dui::kNotifyWindowInit && Hook()) Hook()(*this);

@@ -4,8 +4,10 @@
 #pragma once
 
 #include <functional>
+#include <span>
 #include <string>
 
+#include "ui/notify_routes.h"
 #include "ui/window.h"
 
 namespace halvorn::windows {
@@ -14,8 +16,9 @@ namespace halvorn::windows {
 inline constexpr int kMessageOk = 0;        // a notice: "confirm_btn" only
 inline constexpr int kMessageOkCancel = 1;  // a question: "confirm_btn" and "cancel_btn"
 
-class CMsgWnd : public dui::WindowImplBase {
+class CMsgWnd : public dui::WindowImplBase, public dui::INotifyRouteOwner {
  public:
+  CMsgWnd();
   // Called when a box has been built and runs its modal loop; tests answer
   // boxes through it. Null: boxes wait for the user.
   using ShownHook = std::function<void(CMsgWnd&)>;
@@ -29,11 +32,12 @@ class CMsgWnd : public dui::WindowImplBase {
   int GetDpi() const { return dpi_; }
   // kMessageOk or kMessageOkCancel; other values leave the layout as it is.
   void SetButtons(int mode);
+  // Its buttons' routes: each closes the box with its answer.
+  const dui::CNotifyRouter& NotifyRoutes() const override { return routes_; }
 
  protected:
   std::string GetSkinFile() override { return "XML_MSG"; }
   void InitWindow() override;
-  void OnClick(dui::TNotifyUI& msg) override;
   void Notify(dui::TNotifyUI& msg) override;
   dui::LParam MessageHandler(dui::MessageId message, dui::WParam wParam, dui::LParam lParam,
                              bool& handled) override;
@@ -41,6 +45,9 @@ class CMsgWnd : public dui::WindowImplBase {
   void OnFinalMessage(dui::WindowHandle window) override;
 
  private:
+  static std::span<const dui::NotifyRoute<CMsgWnd>> OwnRoutes();
+
+  dui::CNotifyRouter routes_;
   int dpi_ = 96;
   dui::CControlUI* closeButton_ = nullptr;
 };

@@ -82,14 +82,23 @@ constexpr int kMaxAttachRetryDoublings = 4;
 }  // namespace
 
 void CDeviceOptionUI::SynchroWatch::Notify(dui::TNotifyUI& msg) {
+  if (msg.sender) owner->routes_.Dispatch(msg, msg.sender->GetName());
+}
+
+std::span<const dui::NotifyRoute<CDeviceOptionUI>> CDeviceOptionUI::OwnRoutes() {
   // A click on the mark changes the icon as a call to SetSynchro would.
-  if (msg.type == dui::kNotifySelectChanged && msg.sender && msg.sender == owner->SynchroOption()) {
-    owner->ApplyImages();
-  }
+  // Every entry has a mark of that name: only its own counts.
+  static constexpr dui::NotifyRoute<CDeviceOptionUI> kRoutes[] = {
+      {{dui::kNotifySelectChanged, kSynchroOption}, [](CDeviceOptionUI& entry, dui::TNotifyUI& msg, dui::RouteHit) {
+         if (msg.sender == entry.SynchroOption()) entry.ApplyImages();
+       }},
+  };
+  return kRoutes;
 }
 
 CDeviceOptionUI::CDeviceOptionUI() {
   watch_.owner = this;
+  routes_.Add(*this, OwnRoutes());
   SetKind(0, 0);
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "ui/container.h"
+#include "ui/notify_routes.h"
 
 namespace dui {
 class COptionUI;
@@ -40,7 +41,7 @@ enum DeviceIconKind : int {
   kIconHeadset7 = 7,
 };
 
-class CDeviceOptionUI : public dui::CHorizontalLayoutUI {
+class CDeviceOptionUI : public dui::CHorizontalLayoutUI, public dui::INotifyRouteOwner {
  public:
   CDeviceOptionUI();
   ~CDeviceOptionUI() override;
@@ -56,6 +57,8 @@ class CDeviceOptionUI : public dui::CHorizontalLayoutUI {
   void SetManager(dui::CPaintManagerUI* manager, dui::CControlUI* parent, bool init = true) override;
   // The built layout takes the pictures of the present kind.
   void DoInit() override { ApplyImages(); }
+  // What the entry hears of its window: its own synchronisation mark.
+  const dui::CNotifyRouter& NotifyRoutes() const override { return routes_; }
 
   // Images and tooltip of "device_select" by icon kind; the four paths are kept.
   void SetKind(int kind, int subKind);
@@ -102,6 +105,7 @@ class CDeviceOptionUI : public dui::CHorizontalLayoutUI {
   void StartTimer(uintptr_t id, uint32_t ms) { Restart(id, ms); }
 
  private:
+  static std::span<const dui::NotifyRoute<CDeviceOptionUI>> OwnRoutes();
   void OnTimer(uintptr_t id);
   void Restart(uintptr_t id, uint32_t ms);
   void SendLink(bool up);
@@ -132,6 +136,7 @@ class CDeviceOptionUI : public dui::CHorizontalLayoutUI {
     CDeviceOptionUI* owner = nullptr;
   };
   SynchroWatch watch_;
+  dui::CNotifyRouter routes_;
 };
 
 }  // namespace halvorn::devices

@@ -1,8 +1,6 @@
 #include "devices/base/quenlo_usb_device.h"
 
 #include <algorithm>
-#include <cctype>
-#include <charconv>
 
 #include "devices/controls/device_power.h"
 #include "devices/base/device_unavailable.h"
@@ -40,20 +38,6 @@ int FunctionPanelPage(int type, bool keyboardOrMouse) {
 
 }  // namespace
 
-std::optional<NumberedName> SplitNumberedName(std::string_view name) {
-  size_t split = 0;
-  while (split < name.size() && (std::isalpha(static_cast<unsigned char>(name[split])) || name[split] == '_')) ++split;
-  if (split == 0 || split == name.size()) return std::nullopt;
-  NumberedName result;
-  result.prefix = std::string(name.substr(0, split));
-  const char* begin = name.data() + split;
-  const char* end = name.data() + name.size();
-  if (!std::isdigit(static_cast<unsigned char>(*begin))) return std::nullopt;
-  const auto [stop, error] = std::from_chars(begin, end, result.number);
-  if (error != std::errc() || stop != end) return std::nullopt;
-  return result;
-}
-
 CQuenloUSBDevice::CQuenloUSBDevice(std::shared_ptr<hid::HidBackend> backend)
     : commandChannel_(backend), notificationChannel_(backend) {}
 
@@ -81,6 +65,8 @@ void CQuenloUSBDevice::Notify(dui::TNotifyUI& msg) {
   DebugOutput("测试成功   、n");
   NotifyPump(msg);
 }
+
+bool CQuenloUSBDevice::HandleNotify(dui::TNotifyUI& msg) { return pageRoutes_.Dispatch(msg, msg.sender->GetName()); }
 
 void CQuenloUSBDevice::ShowReadResult(int result) {
   dui::CControlUI* notice = nullptr;
@@ -204,11 +190,11 @@ void CQuenloUSBDevice::BindPageButtons(CSelectPanelUI* panel) {
     if (child->GetClass() != "DeviceKeyButton") continue;
     auto* button = dynamic_cast<CDeviceKeyButtonUI*>(child);
     if (!button) continue;
-    const auto key = SplitNumberedName(button->GetName());
+    const auto key = dui::SplitNumberedName(button->GetName());
     if (key && dui::IEquals(key->prefix, "key_") && key->number < GetKeyCount()) {
       keyButtons_[static_cast<size_t>(key->number)] = button;
     }
-    const auto led = SplitNumberedName(button->GetUserData());
+    const auto led = dui::SplitNumberedName(button->GetUserData());
     if (led && dui::IEquals(led->prefix, "light_") && led->number < GetLedCount()) {
       ledButtons_[static_cast<size_t>(led->number)] = button;
       button->SetLight(kWhite, kFullLevel, true);

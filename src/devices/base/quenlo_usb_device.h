@@ -26,6 +26,7 @@
 #include "transport/device_commands.h"
 #include "transport/device_slot.h"
 #include "ui/container.h"
+#include "ui/notify_routes.h"
 #include "ui/ui_event.h"
 
 namespace halvorn::devices {
@@ -49,7 +50,10 @@ inline constexpr int kDefaultFunctionPanelType = 1;
 // own synchronisation thread.
 enum class NotificationInterface { Cable = 0, Receiver = 1 };
 
-class CQuenloUSBDevice : public dui::CHorizontalLayoutUI, public dui::INotifyUI, public dui::CNotifyPump {
+class CQuenloUSBDevice : public dui::CHorizontalLayoutUI,
+                         public dui::INotifyUI,
+                         public dui::CNotifyPump,
+                         public dui::INotifyRouteOwner {
  public:
   // backend: where the channels open their interfaces; null: the active one.
   explicit CQuenloUSBDevice(std::shared_ptr<hid::HidBackend> backend = nullptr);
@@ -57,9 +61,16 @@ class CQuenloUSBDevice : public dui::CHorizontalLayoutUI, public dui::INotifyUI,
 
   std::string_view GetClass() const override { return "QuenloUSBDevice"; }
 
-  // Passes on (to the registered handlers) notifications whose sender is a
-  // control of this device's page.
+  // Passes on notifications whose sender is a control of this device's
+  // page: to the page's routes, then to the registered handlers.
   void Notify(dui::TNotifyUI& msg) override;
+  // Runs the page's route of the notification; false when it has none.
+  bool HandleNotify(dui::TNotifyUI& msg) override;
+  // The routes of the page's controls by name. A device kind adds the
+  // routes of its pages in its constructor (AddPageRoutes) and, having
+  // some, listens to the window's notifications from Initialize (as the
+  // keyboard does); the base has none.
+  const dui::CNotifyRouter& NotifyRoutes() const override { return pageRoutes_; }
 
   // --- channels and what was read from the device
   CommandChannel& Channel() { return commandChannel_; }
@@ -251,6 +262,10 @@ class CQuenloUSBDevice : public dui::CHorizontalLayoutUI, public dui::INotifyUI,
   virtual void MusicLevels(std::span<const uint8_t> /*levels*/) {}
 
  protected:
+  template <typename Owner>
+  void AddPageRoutes(Owner& owner, std::span<const dui::NotifyRoute<Owner>> routes) {
+    pageRoutes_.Add(owner, routes);
+  }
   // Whether the device is a keyboard or a mouse (by cable or receiver).
   bool IsKeyboardOrMouse() const;
   // Binds the panel's "key_" + n buttons to key positions and the buttons
@@ -290,6 +305,7 @@ class CQuenloUSBDevice : public dui::CHorizontalLayoutUI, public dui::INotifyUI,
   // A body that outlived its stop; StopThreads waits for it to leave.
   void Linger(std::shared_ptr<ThreadState> state);
 
+  dui::CNotifyRouter pageRoutes_;
   CommandChannel commandChannel_;
   CommandChannel notificationChannel_;
   DeviceInformation information_;
@@ -341,14 +357,5 @@ class CQuenloUSBDevice : public dui::CHorizontalLayoutUI, public dui::INotifyUI,
   std::array<DeviceThread, 2> syncThreads_;
   std::vector<std::shared_ptr<ThreadState>> lingering_;
 };
-
-// Splits a button name such as "key_12" into its letter-and-underscore
-// prefix and its decimal number; nullopt when either is missing or
-// anything follows the number.
-struct NumberedName {
-  std::string prefix;
-  int number = 0;
-};
-std::optional<NumberedName> SplitNumberedName(std::string_view name);
 
 }  // namespace halvorn::devices

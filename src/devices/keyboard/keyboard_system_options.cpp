@@ -1,7 +1,11 @@
 #include "devices/keyboard/keyboard_system_options.h"
 
+#include <array>
+#include <optional>
+
 #include "devices/keyboard/keyboard_settings_block.h"
 #include "devices/keyboard/quenlo_keyboard_device.h"
+#include "profiles/profile_records.h"
 #include "ui/option.h"
 #include "ui/slider.h"
 
@@ -33,45 +37,62 @@ constexpr SystemControl kSystemControls[] = {
     {"repeat_rate_slider", Reads::kSliderValue, &KeyboardSystemStages::repeat},
 };
 
+// The notification a control tells its change with, and its name.
+constexpr dui::RouteKey RouteOf(const SystemControl& control) {
+  switch (control.reads) {
+    case Reads::kChosenNumber:
+      return {dui::kNotifySelectChanged, control.name, dui::NameForm::kNumbered};
+    case Reads::kCheck:
+      return {dui::kNotifySelectChanged, control.name};
+    case Reads::kSliderValue:
+      return {dui::kNotifyValueChanged, control.name};
+  }
+  return {};
+}
+
 // The control's value after the change, when it is one.
-std::optional<int> ChangedValue(const SystemControl& control, const dui::TNotifyUI& msg) {
-  const std::string& name = msg.sender->GetName();
+std::optional<int> ChangedValue(const SystemControl& control, const dui::TNotifyUI& msg, int number) {
   switch (control.reads) {
     case Reads::kChosenNumber: {
-      const auto* option = dynamic_cast<const dui::COptionUI*>(msg.sender);
-      const std::optional<NumberedName> numbered = SplitNumberedName(name);
-      if (!numbered || numbered->prefix != control.name) return std::nullopt;
       // A group tells the option it deselected too: only the chosen one counts.
-      if (msg.type != dui::kNotifySelectChanged || !option || !option->IsSelected()) return std::nullopt;
-      if (numbered->number < 0 || numbered->number >= control.choices) return std::nullopt;
-      return numbered->number;
+      const auto* option = dynamic_cast<const dui::COptionUI*>(msg.sender);
+      if (!option || !option->IsSelected() || number < 0 || number >= control.choices) return std::nullopt;
+      return number;
     }
     case Reads::kCheck: {
       const auto* option = dynamic_cast<const dui::COptionUI*>(msg.sender);
-      if (msg.type != dui::kNotifySelectChanged || !option || name != control.name) return std::nullopt;
+      if (!option) return std::nullopt;
       return option->IsSelected() ? 1 : 0;
     }
     case Reads::kSliderValue: {
       const auto* slider = dynamic_cast<const dui::CSliderUI*>(msg.sender);
-      if (msg.type != dui::kNotifyValueChanged || !slider || name != control.name) return std::nullopt;
+      if (!slider) return std::nullopt;
       return slider->GetValue();
     }
   }
   return std::nullopt;
 }
 
+// The route's argument is the control's row.
+void ApplyChange(CQuenloKeyboardDevice& keyboard, dui::TNotifyUI& msg, dui::RouteHit hit) {
+  const SystemControl& control = kSystemControls[hit.argument];
+  const std::optional<int> value = ChangedValue(control, msg, hit.number);
+  if (!value || *value < 0 || *value > 0xFFFF) return;
+  KeyboardSystemStages changed = keyboard.GetSystemStages();
+  changed.*control.field = static_cast<uint16_t>(*value);
+  keyboard.ApplySystemStages(changed);
+}
+
+constexpr auto kSystemRoutes = [] {
+  std::array<dui::NotifyRoute<CQuenloKeyboardDevice>, std::size(kSystemControls)> routes{};
+  for (size_t i = 0; i < routes.size(); ++i) {
+    routes[i] = {RouteOf(kSystemControls[i]), &ApplyChange, static_cast<int>(i)};
+  }
+  return routes;
+}();
+
 }  // namespace
 
-std::optional<KeyboardSystemStages> SystemOptionChange(const dui::TNotifyUI& msg, const KeyboardSystemStages& stages) {
-  if (!msg.sender) return std::nullopt;
-  for (const SystemControl& control : kSystemControls) {
-    const std::optional<int> value = ChangedValue(control, msg);
-    if (!value || *value < 0 || *value > 0xFFFF) continue;
-    KeyboardSystemStages changed = stages;
-    changed.*control.field = static_cast<uint16_t>(*value);
-    return changed;
-  }
-  return std::nullopt;
-}
+std::span<const dui::NotifyRoute<CQuenloKeyboardDevice>> SystemPanelRoutes() { return kSystemRoutes; }
 
 }  // namespace halvorn::devices

@@ -1,18 +1,19 @@
 // The keyboard's System panel: which of its controls changes which of the
-// keyboard's system settings, and how a change on screen becomes the value.
+// keyboard's system settings, how a change on screen becomes the value, and
+// the panel's routes, made from that table.
 #pragma once
 
-#include <optional>
+#include <span>
 
-#include "profiles/profile_records.h"
-#include "ui/ui_event.h"
+#include "ui/notify_routes.h"
 
 namespace halvorn::devices {
 
-// The system settings after a user's change on the panel; nothing when the
-// notification is not such a change (another control, another kind of
-// notification, or the option of a group that was just deselected).
-std::optional<profiles::KeyboardSystemStages> SystemOptionChange(const dui::TNotifyUI& msg,
-                                                                 const profiles::KeyboardSystemStages& stages);
+class CQuenloKeyboardDevice;
+
+// One route per control of the panel. A user's change (not a group's
+// option that was just deselected, nor a number the panel does not offer)
+// goes to CQuenloKeyboardDevice::ApplySystemStages.
+std::span<const dui::NotifyRoute<CQuenloKeyboardDevice>> SystemPanelRoutes();
 
 }  // namespace halvorn::devices

@@ -57,6 +57,8 @@ bool Streams(int effect) { return effect == 29 || effect == 30; }
 CQuenloKeyboardDevice::CQuenloKeyboardDevice(std::shared_ptr<hid::HidBackend> backend)
     : CQuenloUSBDevice(backend), engine_(Lighting()) {
   for (auto& position : positionOfKey_) position = kNoKeyIndex;
+  // The page's routes, panel by panel.
+  AddPageRoutes(*this, SystemPanelRoutes());
 }
 
 CQuenloKeyboardDevice::~CQuenloKeyboardDevice() {
@@ -696,14 +698,11 @@ void CQuenloKeyboardDevice::SelectFunctionLayerKey(int position) {
   SelectKey(position);
 }
 
-bool CQuenloKeyboardDevice::HandleNotify(dui::TNotifyUI& msg) {
-  const std::optional<profiles::KeyboardSystemStages> changed = SystemOptionChange(msg, systemStages_);
-  if (!changed) return false;
-  SetSystemStages(*changed);
+void CQuenloKeyboardDevice::ApplySystemStages(const profiles::KeyboardSystemStages& stages) {
+  SetSystemStages(stages);
   SelectRepeatDelayOption(systemStages_.repeatDelay);  // its label says the delay
   const int result = SettingsDownload(onboardProfile_, settingsBlock_[0]);
   if (result != kResultSuccess) DebugPrintf("keyboard: system settings not written: %s", CommandResultName(result));
-  return true;
 }
 
 void CQuenloKeyboardDevice::RefreshPage() {

@@ -88,9 +88,6 @@ class CQuenloKeyboardDevice : public CQuenloUSBDevice {
   void SelectKey(int position) override;
   void SelectFunctionLayerKey(int position) override;
   void MusicLevels(std::span<const uint8_t> levels) override;
-  // The System panel's options: a change is kept in the profile and written
-  // to the on-board profile in use.
-  bool HandleNotify(dui::TNotifyUI& msg) override;
 
   // --- what was read from the keyboard
   const KeyboardKeyMaps& KeyMaps() const { return keyMaps_; }
@@ -112,6 +109,9 @@ class CQuenloKeyboardDevice : public CQuenloUSBDevice {
   profiles::KeyboardSystemStages GetSystemStages() const { return systemStages_; }
   // Keeps them, in the profile too, and saves the profile.
   void SetSystemStages(const profiles::KeyboardSystemStages& stages);
+  // A change the user made on the System panel: kept as SetSystemStages
+  // keeps it, shown, and written to the on-board profile in use.
+  void ApplySystemStages(const profiles::KeyboardSystemStages& stages);
 
   // --- custom colour pages (effect 20): the LED colours of the page
   // "CustomGroup" of the keyboard, read into the LED records and the
