@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "app/main_window.h"
-#include "app/program_controls.h"
+#include "pages/program_controls.h"
 #include "ui/container.h"
 #include "ui/dialog_builder.h"
 #include "ui/menu.h"
@@ -198,7 +198,7 @@ class RouteAudit {
 
 class LayoutRoutes : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { RegisterProgramControls(); }
+  static void SetUpTestSuite() { pages::RegisterProgramControls(); }
   void SetUp() override {
     dui::CResourceManager& resources = dui::CResourceManager::GetInstance();
     resources.SetResourcePath(SKIN_DIR);
