@@ -95,6 +95,17 @@ void CommandChannel::SetTransportMode(int mode) {
   const bool receiver = mode == kTransportReceiver;
   receiverMode_ = receiver;
   chunkSize_ = receiver ? kReceiverChunkSize : kCableChunkSize;
+  colourStream_.Restart();
+}
+
+void CommandChannel::SetOpen(bool open) {
+  open_ = open;
+  colourStream_.Restart();
+}
+
+void CommandChannel::SetLightPaused(bool paused) {
+  lightPaused_ = paused;
+  colourStream_.Restart();
 }
 
 bool CommandChannel::SetTableLength(uint16_t length) {

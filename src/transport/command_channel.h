@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 
+#include "transport/colour_stream_memory.h"
 #include "transport/hid_device.h"
 
 namespace halvorn {
@@ -48,6 +49,7 @@ class CommandChannel {
   CommandChannel& operator=(const CommandChannel&) = delete;
 
   // Mode 2: receiver, 24-byte chunks; anything else: cable, 56-byte chunks.
+  // The colour stream starts again on the new path.
   void SetTransportMode(int mode);
   // At most 512; false (the old length kept) otherwise.
   bool SetTableLength(uint16_t length);
@@ -69,10 +71,15 @@ class CommandChannel {
   uint8_t ChunkSize() const { return chunkSize_.load(); }
   uint16_t TableLength() const { return tableLength_.load(); }
   bool IsOpen() const { return open_.load(); }
-  void SetOpen(bool open) { open_ = open; }
+  // Opening or closing (a replug, a wake-up) restarts the colour stream.
+  void SetOpen(bool open);
   bool IsBusy() const { return busy_.load(); }
   bool LightPaused() const { return lightPaused_.load(); }
-  void SetLightPaused(bool paused) { lightPaused_ = paused; }
+  // Synchronised lighting takes the LEDs or gives them back: either way the
+  // colour stream starts again.
+  void SetLightPaused(bool paused);
+  // What the per-key colour stream last delivered whole.
+  ColourStreamMemory& ColourStream() { return colourStream_; }
 
   // Lock order: command or lighting lock first, I/O lock second.
   std::recursive_mutex& CommandLock() { return commandLock_; }
@@ -92,6 +99,7 @@ class CommandChannel {
   std::atomic<bool> lightPaused_{false};
   std::atomic<bool> receiverMode_{false};
   std::atomic<uint8_t> chunkSize_{kReceiverChunkSize};
+  ColourStreamMemory colourStream_;
   std::recursive_mutex ioLock_;
   std::recursive_mutex secondLock_;
   std::recursive_mutex commandLock_;

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <iterator>
 #include <mutex>
+#include <span>
 #include <thread>
 
 #include "platform/debug_output.h"
@@ -31,6 +33,17 @@ CommandReport Request(uint8_t code, uint8_t length, uint16_t address) {
   return report;
 }
 
+// Commands after which the LEDs may no longer show the last streamed frame:
+// a transfer, and the writes that set the device's lighting or its link.
+constexpr uint8_t kCommandsThatRestartTheStream[] = {
+    kCmdBeginTransfer,   kCmdEndTransfer,     kCmdWriteDeviceInformation,
+    kCmdWriteSettingsMemory, kCmdWriteColourPage, kCmdResumeLighting,
+};
+
+bool RestartsTheStream(uint8_t code) {
+  return std::ranges::find(kCommandsThatRestartTheStream, code) != std::end(kCommandsThatRestartTheStream);
+}
+
 // One exchange under the given lock, with the reply checked.
 int Send(CommandChannel& channel, CommandReport& request, CommandReport& reply, Lock lock,
          bool quiet = false) {
@@ -43,6 +56,8 @@ int Send(CommandChannel& channel, CommandReport& request, CommandReport& reply, 
                                              reply.size(), &count)
                      : channel.Exchange(request.data(), request.size(), reply.data(),
                                         reply.size(), &count);
+  // Whether or not it succeeded, the device may have taken it.
+  if (RestartsTheStream(request[kFieldCode])) channel.ColourStream().Restart();
   return CheckReply(result, reply.data());
 }
 
@@ -53,8 +68,9 @@ int Bare(CommandChannel& channel, uint8_t code) {
 }
 
 // Sends or fetches data in chunks; stops at the first chunk that fails.
+// dropped: set when a quiet chunk was left out because the channel was busy.
 int Chunked(CommandChannel& channel, const Transfer& transfer, Direction direction, uint8_t* data,
-            uint32_t length) {
+            uint32_t length, bool* dropped = nullptr) {
   if (length > 0 && !data) return kResultNoReply;
   // Every chunk's address must fit the 16-bit field, or it would land elsewhere.
   if (length > 0 && transfer.baseAddress + length - 1 > 0xFFFF) return kResultAddressPastEnd;
@@ -68,6 +84,7 @@ int Chunked(CommandChannel& channel, const Transfer& transfer, Direction directi
     }
     if (transfer.quiet && channel.IsBusy()) {
       DebugOutput("放弃灯光数据");
+      if (dropped) *dropped = true;
       continue;
     }
     CommandReport reply{};
@@ -158,7 +175,23 @@ int WriteColourPage(CommandChannel& channel, const uint8_t* data, uint32_t lengt
 }
 
 int StreamKeyColours(CommandChannel& channel, const uint8_t* data, uint32_t length) {
-  return WriteChunks(channel, {kCmdKeyColourStream, 0, 0, Lock::Lighting, true}, data, length);
+  if (length > 0 && !data) return kResultNoReply;
+  std::lock_guard lock(channel.LightingLock());
+  ColourStreamMemory& memory = channel.ColourStream();
+  const std::span<const uint8_t> frame(data, length);
+  if (memory.Delivered(frame)) return kResultSuccess;  // the LEDs show it already
+  const uint64_t generation = memory.Generation();
+  bool dropped = false;
+  const int result = Chunked(channel, {kCmdKeyColourStream, 0, 0, Lock::Lighting, true}, Direction::Write,
+                             const_cast<uint8_t*>(data), length, &dropped);
+  // A frame the device did not take whole is no frame it shows: the next
+  // one goes out whole, even when it is the same.
+  if (result == kResultSuccess && !dropped) {
+    memory.Keep(frame, generation);
+  } else {
+    memory.Restart();
+  }
+  return result;
 }
 
 int WriteMacroImage(CommandChannel& channel, const uint8_t* image, uint32_t length) {

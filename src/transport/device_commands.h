@@ -43,7 +43,9 @@ int ReadColourPage(CommandChannel& channel, uint8_t* out, uint32_t length, uint3
 int WriteColourPage(CommandChannel& channel, const uint8_t* data, uint32_t length, uint32_t page,
                     uint32_t pageSize = kColourPageSize);
 // One lighting frame, 3 bytes per LED position; chunks due while another
-// exchange runs are dropped.
+// exchange runs are dropped. A frame equal to the last one the device took
+// whole, with no restart of the stream since (see ColourStreamMemory), is
+// not sent again: success without a report.
 int StreamKeyColours(CommandChannel& channel, const uint8_t* data, uint32_t length);
 int WriteMacroImage(CommandChannel& channel, const uint8_t* image, uint32_t length);
 int WriteRecoilImage(CommandChannel& channel, const uint8_t* image, uint32_t length);

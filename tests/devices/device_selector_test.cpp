@@ -641,7 +641,7 @@ TEST_F(ReceiverStrip, DeviceTimersRunTheirOperationOnce) {
 // channel flag alone standing for the connection.
 // A preview that streams runs every 10 ms by cable and 50 ms by receiver,
 // whether the window is shown or not; one that only shows the page runs
-// 20 times a second, and every 250 ms while the window is hidden.
+// 16 times a second, and every 250 ms while the window is hidden.
 TEST_F(Strip, PreviewRefreshesAtItsPeriodWhileConnected) {
   struct Case {
     bool wireless;
@@ -650,7 +650,7 @@ TEST_F(Strip, PreviewRefreshesAtItsPeriodWhileConnected) {
     uint64_t period;
   };
   for (const Case& c : {Case{false, true, false, 10}, Case{true, true, false, 50}, Case{false, true, true, 10},
-                        Case{false, false, false, 50}, Case{true, false, false, 50}, Case{false, false, true, 250}}) {
+                        Case{false, false, false, 62}, Case{true, false, false, 62}, Case{false, false, true, 250}}) {
     SCOPED_TRACE(std::string(c.wireless ? "receiver" : "cable") + (c.streams ? ", streaming" : "") +
                  (c.hidden ? ", hidden" : ""));
     events_.timers.clear();

@@ -8,6 +8,7 @@
 #include <stdlib.h>
 
 #include <chrono>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -219,6 +220,58 @@ TEST_P(Keyboard, StreamedEffectsSendTheRecordsInTheKeyboardsLedOrder) {
   EXPECT_EQ(frame[3 * 18], 0xFE);
   EXPECT_EQ(frame[3 * 18 + 1], 0x7F);
   EXPECT_EQ(frame[3 * 21], 0);  // LED 21 belongs to another key
+}
+
+TEST_P(Keyboard, TheStreamSendsAFrameOnlyWhenTheKeyboardDoesNotShowItYet) {
+  ASSERT_EQ(device_->Attach(), kResultSuccess);
+  device_->StopThreads();  // the records stay as set
+  auto setEffect = [&](uint8_t effect) {
+    profiles::LightInfoRecord light = device_->GetLightRecord();
+    light.selectItem = effect;
+    device_->SetLightRecord(light);
+  };
+  CommandChannel& channel = device_->Channel();
+  struct Case {
+    const char* what;
+    std::function<void()> happen;
+  };
+  const Case cases[] = {
+      {"a key's colour changed", [&] { device_->SetLedColour(21, LedRecord(0x10, 0x20, 0x30, 0xFF)); }},
+      {"replugged",
+       [&] {
+         channel.SetOpen(false);
+         device_->PaintPreview();  // nothing to send to
+         channel.SetOpen(true);
+       }},
+      {"woken up", [&] { ASSERT_EQ(ResumeLighting(channel), kResultSuccess); }},
+      {"lighting taken back",
+       [&] {
+         device_->SetLightingControl(false);
+         device_->PaintPreview();
+         device_->SetLightingControl(true);
+       }},
+      {"stream restarted",
+       [&] {
+         setEffect(6);  // the keyboard draws it itself
+         device_->PaintPreview();
+         setEffect(29);
+       }},
+  };
+  setEffect(29);
+  device_->SetLedColour(21, LedRecord(0xFF, 0x80, 0x00, 0xFF));
+  device_->PaintPreview();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // The keyboard shows the frame: it is not sent again.
+    const uint32_t frames = Firmware().Counters().frames;
+    device_->PaintPreview();
+    ASSERT_EQ(Firmware().Counters().frames, frames);
+    c.happen();
+    device_->PaintPreview();
+    EXPECT_EQ(Firmware().Counters().frames, frames + 1);
+    EXPECT_TRUE(Firmware().Counters().hostLighting);
+    EXPECT_EQ(Firmware().LastFrame()[3 * 18], ScaleLevel(RecordRed(device_->GetLedColour(21)), 0xFF));
+  }
 }
 
 TEST_P(Keyboard, CustomColoursGoToTheirPageInLedOrderAndComeBack) {
@@ -483,15 +536,99 @@ TEST_P(Keyboard, EffectsRunAtTheSameSpeedHoweverOftenTheThreadWakes) {
   EXPECT_GE(streaming.sleep, 1u);
   EXPECT_LE(streaming.sleep, 16u);
 
-  // Without a stream only the key buttons read the records, 20 times a
+  // Without a stream only the key buttons read the records, 16 times a
   // second, or in the tray not at all: the thread sleeps about as long and
-  // catches the same frames up; a stream wakes it for every tick.
-  const Run shown = run(48), hidden = run(250, true);
-  EXPECT_EQ(shown.sleep, 48u);
+  // catches the same frames up; a stream wakes it for every frame.
+  const Run shown = run(60), hidden = run(250, true);
+  EXPECT_GE(shown.sleep, 60u);
+  EXPECT_LE(shown.sleep, 63u);  // or until the next frame, 4 ticks apart
   EXPECT_EQ(hidden.sleep, 250u);
   EXPECT_NEAR(static_cast<double>(shown.frames), static_cast<double>(everyMs.frames), 1);
   EXPECT_NEAR(static_cast<double>(hidden.frames), static_cast<double>(everyMs.frames), 1);
   EXPECT_LE(run(5, true, 30).sleep, 16u) << "in the tray";
+}
+
+TEST_P(Keyboard, ALightThreadThatSleepsAsItAsksDrawsTheSameFrames) {
+  struct Case {
+    const char* what;
+    uint8_t effect;
+    bool hidden = false;
+    bool perLedEffect = false;
+  };
+  const Case cases[] = {
+      {"column wave, a frame every tick", 1},
+      {"diagonal ripple, every 4 ticks", 8},
+      {"in the tray", 8, true},
+      {"music, streamed every 2 ticks", 29, true},
+      {"screen colour, streamed", 30},
+      {"the user-made effect", 19},
+      {"streamed, with a per-LED effect on every tick", 29, false, true},
+  };
+  constexpr uint64_t kStartMs = 10000, kEndMs = 12000;
+  using Records = std::vector<uint32_t>;
+  struct Seen {
+    std::vector<Records> pictures;  // each different picture, in order
+    uint64_t frames = 0;
+    int passes = 0;
+  };
+  // wakeMs 0: as long as the pass asks.
+  auto run = [&](const Case& c, uint32_t wakeMs) {
+    ScopedManualClock clock(kStartMs);
+    auto device = std::make_unique<PassedKeyboard>(bus_);
+    device->SetFolderName("keyboard");
+    device->SetLedCount(static_cast<int>(kKeyboardKeyPositions));
+    CommandChannel& channel = device->Channel();
+    EXPECT_TRUE(channel.CableInterface().Open(test::SimInterfacePath(bus_, kCommandInterface, kKeyboardByCable),
+                                              true, true, true, false));
+    channel.SetOpen(true);
+    profiles::LightInfoRecord light;
+    light.selectItem = c.effect;
+    light.light = 4;
+    light.multiColor = 1;
+    device->SetLightRecord(light);
+    device->SetWindowHidden(c.hidden);
+    if (c.perLedEffect) {
+      profiles::LightListEntry breathing;
+      breathing.present = 1;
+      breathing.red = 0xFF;
+      breathing.brightness = 4;
+      device->Lighting().LoadPerLedEffects({breathing});
+    }
+    device->Lighting().LoadUserEffect({profiles::LedEffectStep{.regMode = 4, .brightness = 4, .time = 100000}});
+    Seen seen;
+    for (uint64_t now = kStartMs; now <= kEndMs; now = clock.NowMs()) {
+      const uint32_t sleep = device->Pass();
+      ++seen.passes;
+      Records records;
+      for (int i = 0; i < 126; ++i) records.push_back(device->GetLedColour(i));
+      if (seen.pictures.empty() || seen.pictures.back() != records) seen.pictures.push_back(records);
+      // The last pass runs at the end whatever the sleep; then the run stops.
+      clock.Set(now < kEndMs ? std::min<uint64_t>(now + (wakeMs ? wakeMs : sleep), kEndMs) : kEndMs + 1);
+    }
+    seen.frames = device->FramesDrawn();
+    return seen;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Seen everyMs = run(c, 1), asked = run(c, 0);
+    EXPECT_EQ(asked.frames, everyMs.frames);
+    ASSERT_FALSE(asked.pictures.empty());
+    EXPECT_EQ(asked.pictures.back(), everyMs.pictures.back());
+    if (c.effect == 29 || c.effect == 30) {
+      // A stream sees every picture.
+      EXPECT_EQ(asked.pictures, everyMs.pictures);
+    } else {
+      // The key buttons see some of them, in the same order.
+      auto next = everyMs.pictures.begin();
+      for (const Records& picture : asked.pictures) {
+        next = std::find(next, everyMs.pictures.end(), picture);
+        ASSERT_NE(next, everyMs.pictures.end());
+      }
+    }
+    // It wakes no more often than the pictures change, or than the buttons look.
+    if (c.effect == 29 && !c.perLedEffect) EXPECT_LE(asked.passes, static_cast<int>(asked.frames) + 2);
+    if (c.perLedEffect) EXPECT_GE(asked.passes, 128);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Transport, Keyboard, ::testing::Values(false, true),

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <functional>
 #include <future>
 #include <numeric>
 #include <thread>
@@ -192,16 +194,114 @@ TEST(DeviceCommands, ColourStreamDropsChunksWhileAnotherExchangeRuns) {
   EXPECT_EQ(ChunksSent(*s.device).size(), 10u);  // 9 x 56 + 6
   EXPECT_FALSE(capture.Contains("命令"));       // the quiet exchange logs nothing
 
-  // A slow exchange holds the channel busy while the frame is due.
+  // A slow exchange holds the channel busy while the next frame is due.
+  std::vector<uint8_t> next = frame;
+  next[300] ^= 0xFF;
   s.device->ClearRequests();
   s.bus->SetFaults(s.id, {.inputDelayMs = 400});
-  auto slow = std::async(std::launch::async, [&] { return BeginTransfer(s.channel); });
+  auto slow = std::async(std::launch::async, [&] {
+    uint8_t status[6];
+    return ReadStatusBytes(s.channel, status, sizeof status, 0);
+  });
   while (!s.channel.IsBusy()) std::this_thread::yield();
-  EXPECT_EQ(StreamKeyColours(s.channel, frame.data(), 510), kResultSuccess);
+  EXPECT_EQ(StreamKeyColours(s.channel, next.data(), 510), kResultSuccess);
   EXPECT_EQ(slow.get(), kResultSuccess);
-  EXPECT_EQ(ChunksSent(*s.device), (std::vector<Chunk>{{0x01, 0, 0}}));
+  EXPECT_EQ(ChunksSent(*s.device), (std::vector<Chunk>{{0x1A, 6, 0}}));
   const auto lines = capture.Lines();
   EXPECT_EQ(std::count(lines.begin(), lines.end(), "放弃灯光数据"), 10);
+
+  // The device never got that frame whole: it goes out again, all of it.
+  s.bus->SetFaults(s.id, {});
+  s.device->ClearRequests();
+  EXPECT_EQ(StreamKeyColours(s.channel, next.data(), 510), kResultSuccess);
+  EXPECT_EQ(ChunksSent(*s.device).size(), 10u);
+}
+
+// The chunks of the colour stream in one call.
+size_t StreamedChunks(ScriptedChannel& s, const std::vector<uint8_t>& frame) {
+  s.device->ClearRequests();
+  EXPECT_EQ(StreamKeyColours(s.channel, frame.data(), static_cast<uint32_t>(frame.size())), kResultSuccess);
+  size_t chunks = 0;
+  for (const Chunk& chunk : ChunksSent(*s.device)) chunks += chunk.code == kCmdKeyColourStream;
+  return chunks;
+}
+
+TEST(DeviceCommands, ColourStreamLeavesOutTheFrameTheDeviceShows) {
+  for (int mode : {kTransportCable, kTransportReceiver}) {
+    SCOPED_TRACE(mode);
+    ScriptedChannel s(mode);
+    const size_t whole = mode == kTransportCable ? 10 : 22;  // 510 bytes in 56- or 24-byte chunks
+    std::vector<uint8_t> frame = Pattern(510);
+    EXPECT_EQ(StreamedChunks(s, frame), whole);
+    EXPECT_EQ(StreamedChunks(s, frame), 0u);
+    // One LED changed: the whole frame goes, from offset 0.
+    frame[509] ^= 0x01;
+    EXPECT_EQ(StreamedChunks(s, frame), whole);
+    EXPECT_EQ(ChunksSent(*s.device).front().address, 0);
+    EXPECT_EQ(StreamedChunks(s, frame), 0u);
+    // A shorter frame is another frame.
+    EXPECT_EQ(StreamedChunks(s, std::vector<uint8_t>(frame.begin(), frame.begin() + 378)),
+              mode == kTransportCable ? 7u : 16u);
+  }
+}
+
+TEST(DeviceCommands, ColourStreamSendsTheSameFrameAgainAfterWhatMayHaveChangedTheLeds) {
+  struct Case {
+    const char* what;
+    std::function<void(CommandChannel&)> happen;
+    bool sentAgain;
+  };
+  uint8_t buffer[64] = {};
+  const Case cases[] = {
+      {"replugged", [](CommandChannel& c) {
+         c.SetOpen(false);
+         c.SetOpen(true);
+       }, true},
+      {"path set again", [](CommandChannel& c) { c.SetTransportMode(kTransportReceiver); }, true},
+      {"woken up: resume lighting", [](CommandChannel& c) { ResumeLighting(c); }, true},
+      {"synchronised lighting", [](CommandChannel& c) {
+         c.SetLightPaused(true);
+         c.SetLightPaused(false);
+       }, true},
+      {"transfer", [](CommandChannel& c) {
+         BeginTransfer(c);
+         EndTransfer(c);
+       }, true},
+      {"settings written", [&](CommandChannel& c) { WriteSettingsMemory(c, buffer, 33, 0); }, true},
+      {"colour page written", [&](CommandChannel& c) { WriteColourPage(c, buffer, 64, 1); }, true},
+      {"information written", [](CommandChannel& c) { WriteDeviceInformation(c, DeviceInformation{}); }, true},
+      // Reads and the link query, as the power and link timers send them, leave the LEDs alone.
+      {"status read", [&](CommandChannel& c) { ReadStatusBytes(c, buffer, 6, 0); }, false},
+      {"settings read", [&](CommandChannel& c) { ReadSettingsMemory(c, buffer, 33, 0); }, false},
+      {"link query", [](CommandChannel& c) { QueryReceiverLink(c); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScriptedChannel s(kTransportReceiver);
+    const std::vector<uint8_t> frame = Pattern(378);
+    ASSERT_EQ(StreamedChunks(s, frame), 16u);
+    c.happen(s.channel);
+    EXPECT_EQ(StreamedChunks(s, frame), c.sentAgain ? 16u : 0u);
+  }
+}
+
+TEST(DeviceCommands, AColourFrameThatFailedIsNotTakenForShown) {
+  ScriptedChannel s;
+  const std::vector<uint8_t> shown = Pattern(510);
+  std::vector<uint8_t> failed = shown;
+  failed[0] ^= 0xFF;
+  ASSERT_EQ(StreamedChunks(s, shown), 10u);
+  // The device refuses the third chunk of the next frame once.
+  std::atomic<bool> refuse{true};
+  s.device->SetScript([&](const CommandReport& request) {
+    const bool fail = ReportAddress(request.data()) == 112 && refuse.exchange(false);
+    return std::vector<CommandReport>{ScriptedDevice::Answer(request, fail ? kStatusFailed : 0)};
+  });
+  EXPECT_EQ(StreamKeyColours(s.channel, failed.data(), 510), kResultStatusFailed);
+  // Neither frame is known to be on the LEDs now: both go out whole.
+  EXPECT_EQ(StreamedChunks(s, shown), 10u);
+  EXPECT_EQ(StreamedChunks(s, failed), 10u);
+  EXPECT_EQ(StreamedChunks(s, failed), 0u);
 }
 
 }  // namespace

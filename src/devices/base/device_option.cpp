@@ -66,10 +66,10 @@ constexpr uint32_t kFirstPowerMs = 50;
 constexpr uint32_t kFirstLinkWatchMs = 2000;
 constexpr uint32_t kWirelessPreviewMs = 50;
 constexpr uint32_t kWiredPreviewMs = 10;
-// A preview that streams nothing only changes what the page shows, and 20
+// A preview that streams nothing only changes what the page shows, and 16
 // pictures a second show a light moving smoothly enough; while the window
 // is in the tray it only looks in now and then.
-constexpr uint32_t kShownPreviewMs = 50;
+constexpr uint32_t kShownPreviewMs = 62;
 constexpr uint32_t kHiddenPreviewMs = 250;
 constexpr uint32_t kPowerPeriodMs = 5000;
 constexpr uint32_t kLinkWatchPeriodMs = 3000;
@@ -277,7 +277,8 @@ void CDeviceOptionUI::OnTimer(uintptr_t id) {
         if (dui::CControlUI* preview = device.PreviewControl()) preview->Invalidate();
       }
       if (device.Channel().IsOpen()) {
-        const uint32_t streaming = wireless ? kWirelessPreviewMs : kWiredPreviewMs;
+        const uint32_t streaming =
+            std::max(wireless ? kWirelessPreviewMs : kWiredPreviewMs, device.StreamFramePeriodMs());
         const uint32_t showing = device.IsWindowHidden() ? kHiddenPreviewMs : std::max(streaming, kShownPreviewMs);
         Restart(kPreviewTimer, device.PreviewStreams() ? streaming : showing);
       }

@@ -227,14 +227,30 @@ void CQuenloUSBDevice::PaintPreview() {
     const LedPreview preview = lighting_.PreviewOf(p);
     button->SetLight(preview.colour, preview.level, true);
   }
-  // Only an attached device is sent frames; a closed channel is not a failure.
-  if (lightRecord_.selectItem != kStreamingLightMode || !commandChannel_.IsOpen()) return;
+  const bool streams = lightRecord_.selectItem == kStreamingLightMode;
   const size_t positions = commandChannel_.ReceiverMode() ? lighting_.LedCount() : information_.KeyPositions();
-  const ColourFrame frame = lighting_.BuildColourFrame(positions);
-  if (frame.size == 0) return;
-  if (StreamKeyColours(commandChannel_, frame.bytes.data(), static_cast<uint32_t>(frame.size)) != kResultSuccess) {
+  const ColourFrame frame = streams ? lighting_.BuildColourFrame(positions) : ColourFrame{};
+  StreamPreviewFrame(streams, std::span(frame.bytes.data(), frame.size));
+}
+
+void CQuenloUSBDevice::StreamPreviewFrame(bool streams, std::span<const uint8_t> frame) {
+  // Only an attached device is sent frames; a closed channel is not a failure.
+  if (!streams || !commandChannel_.IsOpen()) {
+    previewStreamed_ = false;
+    return;
+  }
+  // Between two streamed effects the device showed its own lighting.
+  if (!previewStreamed_) commandChannel_.ColourStream().Restart();
+  previewStreamed_ = true;
+  if (frame.empty()) return;
+  if (StreamKeyColours(commandChannel_, frame.data(), static_cast<uint32_t>(frame.size())) != kResultSuccess) {
     AbortableWait(kFailedFrameWaitMs);
   }
+}
+
+void CQuenloUSBDevice::SetLightingControl(bool on) {
+  if (on && !lightingControl_) commandChannel_.ColourStream().Restart();
+  lightingControl_ = on;
 }
 
 void CQuenloUSBDevice::AbortableWait(uint32_t ms) {

@@ -140,6 +140,10 @@ class CQuenloUSBDevice : public dui::CHorizontalLayoutUI,
   // Whether the preview sends the device its frames (they must go on while
   // nobody looks at the page).
   virtual bool PreviewStreams() const { return lightRecord_.selectItem == kStreamingLightMode; }
+  // The shortest time between two streamed frames that differ, so that the
+  // preview need not look more often; 0 when the frames may change at any
+  // time.
+  virtual uint32_t StreamFramePeriodMs() const { return 0; }
   // The control the selector entry repaints with the preview.
   dui::CControlUI* PreviewControl() const;
   // After the start-up read: a failed result shows the page's notice with
@@ -170,9 +174,12 @@ class CQuenloUSBDevice : public dui::CHorizontalLayoutUI,
 
   // --- lighting state
   DeviceLighting& Lighting() { return lighting_; }
+  const DeviceLighting& Lighting() const { return lighting_; }
   const profiles::LightInfoRecord& GetLightRecord() const { return lightRecord_; }
   bool HasLightingControl() const { return lightingControl_; }
-  void SetLightingControl(bool on) { lightingControl_ = on; }
+  // Taking the lighting back restarts the colour stream: the LEDs showed
+  // something else meanwhile.
+  void SetLightingControl(bool on);
   // Wakes a preview that waits after a failed frame (at shutdown).
   void AbortWaits() { abortWaits_.Set(); }
 
@@ -277,6 +284,10 @@ class CQuenloUSBDevice : public dui::CHorizontalLayoutUI,
   std::optional<std::array<uint8_t, kPowerStatusLength>> ShowPowerStatus();
   // Waits up to ms on the tick clock; AbortWaits ends it early.
   void AbortableWait(uint32_t ms);
+  // The preview's part of the colour stream: with `streams`, sends the
+  // frame (unless the device shows it already) and waits after a failure;
+  // a stream that starts again sends its first frame whole.
+  void StreamPreviewFrame(bool streams, std::span<const uint8_t> frame);
 
   // One pass of the light thread (the device kinds draw their frames here);
   // returns how many milliseconds the thread may sleep before the next one
@@ -350,6 +361,7 @@ class CQuenloUSBDevice : public dui::CHorizontalLayoutUI,
   int musicFirst_ = 0;
   int musicSecond_ = 0;
   bool lightingControl_ = true;
+  bool previewStreamed_ = false;  // main thread
   DeviceLighting lighting_;
   Event abortWaits_;
 

@@ -34,12 +34,13 @@ constexpr uint32_t kNoLinkSleepMs = 100;
 // The effects' clock: ticks of 1/64 s (a frame threshold counts these).
 constexpr uint64_t kTicksPerSecond = 64;
 constexpr uint32_t kMsPerTick = 1000 / kTicksPerSecond;
-// How often the key buttons show the records at most.
-constexpr uint64_t kButtonRefreshMs = 45;
-// While nothing streams, only the key buttons show the records, 20 times a
+// How often the key buttons show the records at most: 16 pictures a second
+// (the selector's preview timer comes every 62 ms).
+constexpr uint64_t kButtonRefreshMs = 58;
+// While nothing streams, only the key buttons show the records, 16 times a
 // second or (the window in the tray) not at all: the thread wakes about as
 // often and catches the ticks up at once, the same frames at the same ticks.
-constexpr uint32_t kShownPassMs = 48;
+constexpr uint32_t kShownPassMs = 60;
 constexpr uint32_t kHiddenPassMs = 250;
 // At most this many ticks are caught up after a late wake.
 constexpr uint64_t kMaxCatchUpTicks = kHiddenPassMs * kTicksPerSecond / 1000 + 8;
@@ -240,10 +241,20 @@ uint32_t CQuenloKeyboardDevice::LightThreadPass() {
   lastTick_ = tick;
   const profiles::LightInfoRecord record = ThreadRecord();
   for (uint64_t i = 0; i < due; ++i) RunTick(record);
-  if (!Streams(record.selectItem)) return IsWindowHidden() ? kHiddenPassMs : kShownPassMs;
-  // Asleep until the next tick begins.
-  const uint64_t nextTickMs = ((tick + 1) * 1000 + kTicksPerSecond - 1) / kTicksPerSecond;
-  return static_cast<uint32_t>(std::max<uint64_t>(nextTickMs - now, kLightPassMs));
+  // Asleep until the tick that changes the records next begins; without a
+  // stream, only the key buttons read them, so the thread need not wake
+  // more often than they do.
+  const uint64_t nextTickMs = ((tick + TicksToNextChange(record)) * 1000 + kTicksPerSecond - 1) / kTicksPerSecond;
+  const uint32_t pass = Streams(record.selectItem) ? kLightPassMs : IsWindowHidden() ? kHiddenPassMs : kShownPassMs;
+  return static_cast<uint32_t>(std::max<uint64_t>(nextTickMs - now, pass));
+}
+
+uint64_t CQuenloKeyboardDevice::TicksToNextChange(const profiles::LightInfoRecord& record) const {
+  const int effect = record.selectItem;
+  // The user-made effect and the per-LED effects draw on every tick.
+  if (!KeyboardLightingEngine::HasFrame(effect) || !Lighting().PerLedEffectsIdle()) return 1;
+  const uint32_t threshold = std::max<uint32_t>(KeyboardLightingEngine::FrameThreshold(effect, record.speed), 1);
+  return threshold - std::min(tickCounter_, threshold - 1);
 }
 
 void CQuenloKeyboardDevice::RunTick(const profiles::LightInfoRecord& record) {
@@ -266,6 +277,13 @@ void CQuenloKeyboardDevice::RunTick(const profiles::LightInfoRecord& record) {
 }
 
 bool CQuenloKeyboardDevice::PreviewStreams() const { return Streams(GetLightRecord().selectItem); }
+
+uint32_t CQuenloKeyboardDevice::StreamFramePeriodMs() const {
+  const profiles::LightInfoRecord record = ThreadRecord();
+  if (!Streams(record.selectItem) || !Lighting().PerLedEffectsIdle()) return kMsPerTick;
+  const uint32_t threshold = std::max<uint32_t>(KeyboardLightingEngine::FrameThreshold(record.selectItem, record.speed), 1);
+  return threshold * 1000 / kTicksPerSecond;
+}
 
 void CQuenloKeyboardDevice::PaintPreview() {
   if (!HasLightingControl()) return;
@@ -297,10 +315,8 @@ void CQuenloKeyboardDevice::PaintPreview() {
     frame[3u * q + 1] = ScaleLevel(RecordGreen(record), level);
     frame[3u * q + 2] = ScaleLevel(RecordBlue(record), level);
   }
-  if (!PreviewStreams() || !Channel().IsOpen()) return;
   const uint32_t length = std::min<uint32_t>(3u * Information().KeyPositions(), 3u * kMaxLedPositions);
-  if (length == 0) return;
-  if (StreamKeyColours(Channel(), frame.data(), length) != kResultSuccess) AbortableWait(kFailedFrameWaitMs);
+  StreamPreviewFrame(PreviewStreams(), std::span(frame.data(), length));
 }
 
 void CQuenloKeyboardDevice::MusicLevels(std::span<const uint8_t> levels) {

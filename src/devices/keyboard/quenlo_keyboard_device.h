@@ -58,6 +58,8 @@ class CQuenloKeyboardDevice : public CQuenloUSBDevice {
   // around them needs no repaint.
   bool PreviewIsLive() const override { return false; }
   bool PreviewStreams() const override;
+  // A streamed effect draws at most one frame per tick of its clock.
+  uint32_t StreamFramePeriodMs() const override;
   int Attach() override;
   int Reread() override;
   void PowerRefresh() override;
@@ -170,6 +172,9 @@ class CQuenloKeyboardDevice : public CQuenloUSBDevice {
   // One tick of the effects' clock: a frame when the effect's threshold is
   // reached (the user-made effect on every tick), then the per-LED effects.
   void RunTick(const profiles::LightInfoRecord& record);
+  // Ticks from the last one run to the next that draws: 1 while something
+  // draws on every tick, else until the effect's next frame.
+  uint64_t TicksToNextChange(const profiles::LightInfoRecord& record) const;
 
   profiles::CKeyboardProfiledata profile_;
   KeyboardSettingsBlock settingsBlock_{};

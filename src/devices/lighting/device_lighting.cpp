@@ -49,6 +49,7 @@ void DeviceLighting::SetLedCount(size_t count) {
   for (auto& record : records_) record.store(0, std::memory_order_relaxed);
   perLedEntries_.fill({});
   perLedState_.fill({});
+  perLedIdle_.store(true, std::memory_order_release);
 }
 
 void DeviceLighting::SetLedColour(size_t position, uint32_t record) {

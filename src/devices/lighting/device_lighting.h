@@ -96,6 +96,8 @@ class DeviceLighting {
   // LED's effect state.
   void LoadPerLedEffects(const std::vector<profiles::LightListEntry>& entries);
   void ApplyPerLedEffects();
+  // True when no entry draws anything: applying them changes no record.
+  bool PerLedEffectsIdle() const { return perLedIdle_.load(std::memory_order_acquire); }
 
   // Preview: the button colour of one position, and the colour stream's
   // frame for `positions` LED positions (never more than kMaxLedPositions,
@@ -149,6 +151,7 @@ class DeviceLighting {
   std::mutex secondLock_;
   std::array<profiles::LightListEntry, kMaxLedPositions> perLedEntries_{};  // second lock
   std::array<PerLedState, kMaxLedPositions> perLedState_{};                 // second lock
+  std::atomic<bool> perLedIdle_{true};
 };
 
 }  // namespace halvorn::devices

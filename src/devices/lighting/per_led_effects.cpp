@@ -15,6 +15,21 @@ enum PerLedType : uint8_t { kLedBreathing = 0, kLedStatic = 1, kLedBlinking = 2,
 constexpr uint8_t kBlinkWheelStep = 14;
 constexpr uint8_t kBreathPhaseBase = 4;  // breathing phase step at speed 0
 
+// Whether ApplyPerLedEffects writes the entry's record.
+bool Draws(const profiles::LightListEntry& entry) {
+  switch (entry.regMode) {
+    case kLedBreathing:
+    case kLedColourCycle:
+      return entry.present;
+    case kLedStatic:
+    case kLedBlinking:
+    case kLedOff:
+      return true;
+    default:
+      return false;
+  }
+}
+
 uint8_t NextWheelColour(uint8_t index, uint8_t step) {
   return size_t{index} + step >= kWheelColours ? 0 : static_cast<uint8_t>(index + step);
 }
@@ -41,6 +56,7 @@ void DeviceLighting::LoadPerLedEffects(const std::vector<profiles::LightListEntr
     state.blinkColour = 0;
     state.blinkPeriodMs = BlinkPeriodMs(entry.speed);
   }
+  perLedIdle_.store(std::none_of(perLedEntries_.begin(), perLedEntries_.end(), Draws), std::memory_order_release);
 }
 
 void DeviceLighting::ApplyPerLedEffects() {
