@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QIcon>
+#include <QPixmap>
 #include <QScreen>
 #include <QTimer>
 #include <cstdio>
@@ -115,8 +116,9 @@ int main(int argc, char** argv) {
   // Beside the program in the build tree, under share/ when installed.
   const std::filesystem::path shippedFolder = profiles::ShippedFolder(programFolder);
 
-  // Fonts first; they load on a thread of their own while start-up goes on
-  // and are in place before the window shows. The loader removes them
+  // Fonts first: the Latin face loads on a thread of its own while start-up
+  // goes on and is in place before the window shows; the faces of other
+  // scripts come when a text first needs them. The loader removes them
   // again, in reverse order, whichever way main returns from here on.
   dui::QtFontLoader fonts(shippedFolder, app::kProgramFonts);
 
@@ -141,8 +143,10 @@ int main(int argc, char** argv) {
   // English until the user's language is applied.
   resources.SetLanguage("lang/en.xml");
   resources.LoadLanguage();
-  if (const auto icon = resources.ResolvePath("images/app_icon.png")) {
-    QApplication::setWindowIcon(QIcon(QString::fromStdString(icon->string())));
+  // Decoded as the skin's images are: a QIcon given the file would have
+  // every image plugin asked about it.
+  if (const QImage icon = dui::QtImageCache::Get("images/app_icon.png", 96, std::nullopt).image; !icon.isNull()) {
+    QApplication::setWindowIcon(QIcon(QPixmap::fromImage(icon)));
   }
   pages::RegisterProgramControls();
   app::RegisterGuidMessages();
@@ -168,7 +172,7 @@ int main(int argc, char** argv) {
     fprintf(stderr, "halvorn: the main window could not be built (HALVORN_DEBUG=1 says why)\n");
     return cannotStart;
   }
-  dui::QtFontTable::SetFallbackFamilies(fonts.Families());
+  fonts.ServeFontTable();
   window.ShowAtStart();
   if (!screenshot->Wanted()) singleCopy.Listen(window.GetHWND());
   // The system's sleep and wake-up reach the window as its power messages;

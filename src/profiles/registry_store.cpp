@@ -30,6 +30,13 @@ bool RegistryStore::WriteDword(std::string_view name, uint32_t value) {
   if (!std::filesystem::is_directory(keyFolder_, error)) return false;
   std::optional<Json::Value> store = ReadJsonObjectMovingDamagedAside(StoreFile());
   if (!store) return false;
+  // Stored as it is already: nothing to write (start-up stores the
+  // language it applies every time).
+  const Json::Value* stored = store->find(name.data(), name.data() + name.size());
+  if (stored && (stored->type() == Json::intValue || stored->type() == Json::uintValue) && stored->isUInt() &&
+      stored->asUInt() == value) {
+    return true;
+  }
   (*store)[std::string(name)] = Json::Value(static_cast<Json::UInt>(value));
   return WriteJsonFile(StoreFile(), *store);
 }

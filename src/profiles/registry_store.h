@@ -25,7 +25,8 @@ class RegistryStore {
 
   // Stores the value, keeping the others. False, without creating anything,
   // when the key folder does not exist; a damaged store file is moved aside
-  // and a fresh one started.
+  // and a fresh one started. A value stored as it is already is not
+  // written again.
   bool WriteDword(std::string_view name, uint32_t value);
 
   // Creates the key folder with its parents; true when it exists afterwards.

@@ -66,15 +66,12 @@ TEST_F(Startup, ASecondCopyShowsTheFirstAndEnds) {
   EXPECT_EQ(second.Wait(kStartLimit), 0);
   EXPECT_TRUE(test::WaitUntil([&] { return Log("first.log").find("软件标示 49152，0d1d") != std::string::npos; },
                               kStartLimit));
-  // The second copy ended early, its fonts taken out in the reverse order.
+  // The second copy ended early and took out the one font it added: the
+  // Latin face; the others wait for a text that needs them.
   const std::string log = Log("second.log");
-  const size_t thai = log.find("font Font/NotoSansThai-Regular.ttf removed");
-  const size_t latin = log.find("font Font/Korvath-Regular.otf removed");
-  const size_t chinese = log.find("font Font/Simplified_Chinese.ttf removed");
-  ASSERT_NE(thai, std::string::npos) << log;
-  EXPECT_LT(thai, latin);
-  EXPECT_LT(latin, chinese);
-  EXPECT_NE(chinese, std::string::npos);
+  EXPECT_NE(log.find("font Font/Korvath-Regular.otf removed"), std::string::npos) << log;
+  EXPECT_EQ(log.find("Thai"), std::string::npos) << log;
+  EXPECT_EQ(log.find("Chinese"), std::string::npos) << log;
   EXPECT_EQ(log.find("message box"), std::string::npos);
 
   // Asked to end, the first copy ends in order, and says which id the
@@ -82,7 +79,9 @@ TEST_F(Startup, ASecondCopyShowsTheFirstAndEnds) {
   first.Signal(SIGTERM);
   EXPECT_EQ(first.Wait(kStartLimit), 0);
   EXPECT_NE(Log("first.log").find("软件标示：49152"), std::string::npos);
-  EXPECT_NE(Log("first.log").find("font Font/Simplified_Chinese.ttf removed"), std::string::npos);
+  // An English window needed only the Latin face.
+  EXPECT_NE(Log("first.log").find("font Font/Korvath-Regular.otf removed"), std::string::npos);
+  EXPECT_EQ(Log("first.log").find("Simplified_Chinese"), std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(Socket()));
   // The first copy stored the language it applied.
   profiles::RegistryStore store(home_.Path() / "config" / profiles::kProductTitle);
@@ -140,7 +139,7 @@ TEST_F(Startup, TheStoredLanguageIsTheOneShown) {
   // English, then Simplified Chinese as the stored choice: the notice reads differently.
   const auto render = [&](const char* name) {
     const std::filesystem::path png = home_.Path() / name;
-    test::ChildProcess run(HALVORN_PATH, {"--screenshot=" + png.string()}, Environment("shot.log"));
+    test::ChildProcess run(HALVORN_PATH, {"--screenshot=" + png.string()}, Environment(std::string(name) + ".log"));
     EXPECT_EQ(run.Wait(kStartLimit), 0);
     return QImage(QString::fromStdString(png.string()));
   };
@@ -150,9 +149,16 @@ TEST_F(Startup, TheStoredLanguageIsTheOneShown) {
   ASSERT_TRUE(store.WriteDword(profiles::kLanguageValueName, 2052));
   const QImage chinese = render("chinese.png");
   ASSERT_EQ(english.size(), chinese.size());
-  // The notice's line, and the title bar that stays the same.
-  EXPECT_NE(english.copy(0, 330, 800, 50), chinese.copy(0, 330, 800, 50));
+  // The notice's lines under its picture, and the title bar that stays the same.
+  EXPECT_NE(english.copy(0, 370, 1000, 70), chinese.copy(0, 370, 1000, 70));
   EXPECT_EQ(english.copy(0, 0, 800, 40), chinese.copy(0, 0, 800, 40));
+  // The Chinese face came with the Chinese texts, after the Latin face, and
+  // went before it; the English window never read it.
+  EXPECT_EQ(Log("english.png.log").find("Simplified_Chinese"), std::string::npos);
+  const std::string log = Log("chinese.png.log");
+  const size_t chineseRemoved = log.find("font Font/Simplified_Chinese.ttf removed");
+  ASSERT_NE(chineseRemoved, std::string::npos) << log;
+  EXPECT_LT(chineseRemoved, log.find("font Font/Korvath-Regular.otf removed"));
 }
 
 // Every file and folder under the user's data, configuration and runtime

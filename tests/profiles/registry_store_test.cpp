@@ -1,6 +1,7 @@
 #include "profiles/registry_store.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "platform/debug_output.h"
 #include "profiles/file_helpers.h"
@@ -30,6 +31,28 @@ TEST(RegistryStore, TheKeyIsNeverCreatedByReadingOrWriting) {
   EXPECT_EQ(reopened.ReadDword("Other"), 0xFFFFFFFFu);
   EXPECT_FALSE(reopened.ReadDword("language"));  // names are exact
   EXPECT_EQ(ReadJsonFile(store.StoreFile()).size(), 2u);
+}
+
+// Writing what is stored already writes nothing (each start stores the
+// language it applies); a value stored in another form is written as a value.
+TEST(RegistryStore, AValueStoredAsItIsIsNotWrittenAgain) {
+  test::TempDir dir;
+  RegistryStore store(dir.Path());
+  test::Spit(store.StoreFile(), R"({"LANGUAGE": 520, "whole": 7.0, "text": "9"})");
+  const auto fileId = [&] {
+    struct stat info {};
+    EXPECT_EQ(stat(store.StoreFile().c_str(), &info), 0);
+    return info.st_ino;
+  };
+  const auto original = fileId();
+  ASSERT_TRUE(store.WriteDword("LANGUAGE", 520));
+  EXPECT_EQ(fileId(), original);
+  for (const auto& [name, value] : {std::pair{"whole", 7u}, {"text", 9u}, {"LANGUAGE", 2052u}}) {
+    const auto before = fileId();
+    ASSERT_TRUE(store.WriteDword(name, value));
+    EXPECT_NE(fileId(), before) << name;  // written anew: a temporary file renamed over it
+    EXPECT_EQ(store.ReadDword(name), value) << name;
+  }
 }
 
 TEST(RegistryStore, OnlyIntegersInDwordRangeAreValues) {

@@ -4,11 +4,15 @@
 
 #include <QFontDatabase>
 #include <QFontMetrics>
+#include <QImage>
+#include <QPainter>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <vector>
 
 #include "app/program_fonts.h"
+#include "platform/debug_output.h"
 #include "support/qt_test_app.h"
 #include "support/temp_dir.h"
 #include "ui/qt/qt_painter.h"
@@ -31,28 +35,58 @@ bool SomeFamilyHas(const QStringList& families, char32_t character) {
 TEST(QtFontLoader, ShippedFontsCoverEveryScriptOfTheLanguageFiles) {
   test::TestApp();
   QtFontLoader fonts(kProgramFolder, halvorn::app::kProgramFonts);
-  ASSERT_EQ(fonts.FontIds().size(), 3u);  // the Traditional Chinese face is not shipped
-  const QStringList families = fonts.Families();
-  // Latin, Simplified and Traditional Chinese, Thai and Korean.
+  // At start only the Latin face; a Latin text needs no other.
+  ASSERT_EQ(fonts.FontIds().size(), 1u);
+  EXPECT_FALSE(fonts.AddFontsFor("Keyboard Mouse é ü ñ – ©"));
+  // Latin, Simplified and Traditional Chinese, Thai and Korean: each text
+  // brings the faces it needs.
   for (const char* sample : {"Keyboard Mouse é ü ñ", "键盘鼠标灯光设置", "鍵盤滑鼠燈光設定", "แป้นพิมพ์เมาส์",
                              "키보드 마우스 조명"}) {
+    fonts.AddFontsFor(sample);
+    const QStringList families = fonts.Families();
     for (const char32_t character : QString::fromUtf8(sample).toUcs4()) {
       if (character == U' ') continue;
       EXPECT_TRUE(SomeFamilyHas(families, character)) << sample << ": U+" << std::hex << uint32_t(character);
     }
   }
-  // The painter falls back on them after a layout's own face.
-  QtFontTable::SetFallbackFamilies(families);
+  ASSERT_EQ(fonts.FontIds().size(), 3u);  // the Traditional Chinese face is not shipped
+  // Latin text keeps the Latin face, whichever script came first.
+  EXPECT_EQ(fonts.Families().front(), "Noto Sans");
+}
+
+// What the painter measures or draws has its fonts first: a Thai or Chinese
+// text is never drawn in a face that only stands in until its own is added.
+TEST(QtFontLoader, TheFontTableAddsAFontBeforeItsTextIsDrawn) {
+  test::TestApp();
+  QtFontLoader fonts(kProgramFolder, halvorn::app::kProgramFonts);
+  fonts.ServeFontTable();
   QtFontTable::SetFont({.id = 3, .name = "Layout Face", .size = 14});
   CDPI dpi;
-  const QStringList used = QtFontTable::Get(3, dpi).families();
-  EXPECT_EQ(used.front(), "Layout Face");
-  for (const QString& family : families) EXPECT_TRUE(used.contains(family)) << family.toStdString();
-  QtFontTable::SetFallbackFamilies({});
+  auto familiesDrawnWith = [&](const char* text, bool measure) {
+    QImage canvas(200, 40, QImage::Format_ARGB32);
+    QPainter qpainter(&canvas);
+    QtPainter painter(qpainter, dpi);
+    if (measure) {
+      painter.MeasureText(text, 3);
+    } else {
+      painter.DrawText({0, 0, 200, 40}, text, 0xFFFFFFFF, 3, 0);
+    }
+    return QtFontTable::Get(3, dpi).families();
+  };
+  const QStringList latin = familiesDrawnWith("Lighting", false);
+  EXPECT_EQ(latin.front(), "Layout Face");
+  EXPECT_EQ(latin.at(1), "Noto Sans");
+  EXPECT_FALSE(latin.contains("Noto Sans Thai"));
+  EXPECT_TRUE(familiesDrawnWith("แป้นพิมพ์", true).contains("Noto Sans Thai"));
+  const QStringList both = familiesDrawnWith("Keyboard 键盘", false);
+  EXPECT_TRUE(both.contains("WenQuanYi Micro Hei"));
+  // Added later, they still come after the Latin face.
+  EXPECT_EQ(both.at(1), "Noto Sans");
+  EXPECT_EQ(fonts.FontIds().size(), 3u);
   QtFontTable::Clear();
 }
 
-TEST(QtFontLoader, SkipsWhatIsNoFontAndRemovesInReverseOrder) {
+TEST(QtFontLoader, SkipsWhatIsNoFontAndRemovesInReverseOrderOfAdding) {
   test::TestApp();
   halvorn::test::TempDir dir;
   // Two real fonts, a file that only claims to be one, an absurdly large one
@@ -62,24 +96,37 @@ TEST(QtFontLoader, SkipsWhatIsNoFontAndRemovesInReverseOrder) {
   std::ofstream(dir.Path() / "c.otf") << "not a font";
   std::ofstream(dir.Path() / "d.ttc").close();
   std::filesystem::resize_file(dir.Path() / "d.ttc", QtFontLoader::kMaxFontBytes + 1);
-  const std::vector<std::filesystem::path> files = {"a.otf", "c.otf", "missing.ttf", "d.ttc", "b.ttf"};
+  // The Thai face listed first, but needed only by Thai text.
+  const std::vector<ShippedFont> files = {
+      {"b.ttf", kThaiText}, {"a.otf", {}}, {"c.otf", {}}, {"missing.ttf", {}}, {"d.ttc", {}}};
   std::vector<int> removed;
   std::vector<int> added;
   {
+    halvorn::DebugCapture capture;
     QtFontLoader fonts(dir.Path(), files, [&](int id) {
       removed.push_back(id);
       QFontDatabase::removeApplicationFont(id);
     });
+    ASSERT_EQ(fonts.FontIds().size(), 1u);
+    EXPECT_EQ(fonts.Families(), QStringList{"Noto Sans"});
+    // A malformed sequence and characters of other scripts bring nothing.
+    EXPECT_FALSE(fonts.AddFontsFor("\xE0\xB8 键盘 ‰"));
+    EXPECT_TRUE(fonts.AddFontsFor("ไทย"));
+    EXPECT_FALSE(fonts.AddFontsFor("ไทย"));
     added = fonts.FontIds();
     ASSERT_EQ(added.size(), 2u);
-    EXPECT_TRUE(fonts.Families().contains("Noto Sans"));
-    EXPECT_TRUE(fonts.Families().contains("Noto Sans Thai"));
+    EXPECT_EQ(fonts.Families(), (QStringList{"Noto Sans", "Noto Sans Thai"}));
+    for (const char* skipped : {"c.otf", "missing.ttf", "d.ttc"}) {
+      EXPECT_TRUE(capture.Contains(std::string("font ") + skipped + " skipped")) << skipped;
+    }
   }
+  // The Thai face came last and goes first.
   EXPECT_EQ(removed, (std::vector<int>{added[1], added[0]}));
   EXPECT_TRUE(QFontDatabase::applicationFontFamilies(added[0]).isEmpty());
 
   QtFontLoader none(dir.Path() / "missing", files);
   EXPECT_TRUE(none.FontIds().empty());
+  EXPECT_FALSE(none.AddFontsFor("ไทย"));
 }
 
 }  // namespace

@@ -73,6 +73,8 @@ TEST_F(QtLineEditTest, LineEditTakesTheEditsPlaceAndSettings) {
     Qt::Alignment align;
     int fontPixels;
   };
+  // The window shows without one: it is made when an edit first takes the focus.
+  EXPECT_EQ(host_.WidgetFor(window_)->findChild<QLineEdit*>(), nullptr);
   for (const Case& c : {Case{"name", QLineEdit::Normal, false, Qt::AlignLeft, 14},
                         Case{"number", QLineEdit::Normal, true, Qt::AlignRight, 20},
                         Case{"pin", QLineEdit::Password, false, Qt::AlignLeft, 14}}) {

@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <vector>
@@ -189,6 +190,20 @@ TEST_F(QtPainterTest, DrawsImagePartsWhereTheDescriptionSays) {
     Begin(96);
     EXPECT_TRUE(painter_->DrawImage({0, 0, 40, 40}, c.description));
     EXPECT_EQ(At(c.point.x(), c.point.y()), c.expected);
+  }
+}
+
+// An image is read as the format its name says; one whose name says
+// another format, or none, is still read by what it holds.
+TEST_F(QtPainterTest, ImagesAreReadWhateverTheirNamesSay) {
+  SaveHalves();
+  for (const char* name : {"HALVES.PNG", "halves.jpg", "halves.bmp", "halves"}) {
+    SCOPED_TRACE(name);
+    std::filesystem::copy_file(skin_.Path() / "halves.png", skin_.Path() / name);
+    Begin(96);
+    EXPECT_TRUE(painter_->DrawImage({0, 0, 40, 40}, name));
+    EXPECT_EQ(At(5, 20), kRed);
+    EXPECT_EQ(At(35, 20), kBlue);
   }
 }
 

@@ -14,12 +14,17 @@ QtLineEditOverlay* QtLineEditOverlay::Attach(QWidget* host, CPaintManagerUI& man
 }
 
 QtLineEditOverlay::QtLineEditOverlay(QWidget* host, CPaintManagerUI& manager)
-    : QObject(host), manager_(&manager), line_(new QLineEdit(host)),
-      digits_(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), line_)) {
+    : QObject(host), manager_(&manager), host_(host) {
+  manager.AddNotifier(this);
+}
+
+QLineEdit& QtLineEditOverlay::Line() {
+  if (line_) return *line_;
+  line_ = new QLineEdit(host_);
+  digits_ = new QRegularExpressionValidator(QRegularExpression("[0-9]*"), line_);
   line_->hide();
   line_->setFrame(false);
   line_->installEventFilter(this);
-  manager.AddNotifier(this);
   QObject::connect(line_, &QLineEdit::textEdited, this, [this](const QString& text) {
     CEditUI* edit = Edit();
     if (!edit) return;
@@ -27,6 +32,7 @@ QtLineEditOverlay::QtLineEditOverlay(QWidget* host, CPaintManagerUI& manager)
     edit->SetText(text.toStdString());
     edit->SetSel(true);
     syncing_ = false;
+    TakeFontsFor(edit->GetText());
     // The edit keeps at most its limit in characters (not UTF-16 units):
     // what it cut goes from the line edit too.
     const QString kept = QString::fromStdString(edit->GetText());
@@ -36,6 +42,7 @@ QtLineEditOverlay::QtLineEditOverlay(QWidget* host, CPaintManagerUI& manager)
       line_->setCursorPosition(cursor);
     }
   });
+  return *line_;
 }
 
 QtLineEditOverlay::~QtLineEditOverlay() { Detach(); }
@@ -67,13 +74,22 @@ void QtLineEditOverlay::Notify(TNotifyUI& msg) {
   } else if (msg.type == kNotifyTextChanged && !syncing_) {
     // The edit changed its own text (its limits): that is reported already.
     committed_ = edit_->GetText();
+    TakeFontsFor(committed_);
     line_->setText(QString::fromStdString(committed_));
   }
 }
 
+void QtLineEditOverlay::TakeFontsFor(const std::string& text) {
+  const uint64_t generation = QtFontTable::Generation();
+  QtFontTable::PrepareFor(text);
+  if (QtFontTable::Generation() != generation) FollowEdit();
+}
+
 void QtLineEditOverlay::Begin(CEditUI& edit) {
+  Line();
   edit_ = &edit;
   original_ = committed_ = edit.GetText();
+  QtFontTable::PrepareFor(original_);
   FollowEdit();
   line_->setEchoMode(edit.IsPasswordMode() ? QLineEdit::Password : QLineEdit::Normal);
   line_->setReadOnly(edit.IsReadOnly());
@@ -86,7 +102,7 @@ void QtLineEditOverlay::Begin(CEditUI& edit) {
 
 void QtLineEditOverlay::FollowEdit() {
   CEditUI* edit = Edit();
-  if (!edit) return;
+  if (!edit || !line_) return;
   if (!edit->IsReallyVisible()) {
     End();
     return;
@@ -119,7 +135,7 @@ void QtLineEditOverlay::End() {
   // Cleared first: hiding the focused QLineEdit moves Qt's focus and comes back here.
   if (!edit_) return;
   edit_ = nullptr;
-  line_->hide();
+  if (line_) line_->hide();
 }
 
 void QtLineEditOverlay::Commit(CEditUI& edit) {
@@ -129,7 +145,7 @@ void QtLineEditOverlay::Commit(CEditUI& edit) {
 }
 
 bool QtLineEditOverlay::eventFilter(QObject* watched, QEvent* event) {
-  if (watched != line_) return false;
+  if (!line_ || watched != line_) return false;
   CEditUI* edit = Edit();
   if (!edit) return false;
   if (event->type() == QEvent::FocusOut) {

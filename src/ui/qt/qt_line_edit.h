@@ -4,7 +4,9 @@
 // as it is typed (so the edit's limits on focus loss see it), and the
 // edit's "textchanged" goes out when the text is committed: on Return
 // (followed by the edit's "return") and on focus loss. Escape puts the text
-// back as it was when the edit took the focus and drops the focus.
+// back as it was when the edit took the focus and drops the focus. The
+// QLineEdit is made when an edit first takes the focus: a window shows
+// before it needs one.
 #pragma once
 
 #include <QLineEdit>
@@ -27,6 +29,7 @@ class QtLineEditOverlay : public QObject, public INotifyUI {
   // The manager goes away: stop listening and hide.
   void Detach();
 
+  // Null until an edit first took the focus.
   QLineEdit* LineEdit() const { return line_; }
   // The edit now edited natively, or null.
   CEditUI* Edit() const;
@@ -41,14 +44,20 @@ class QtLineEditOverlay : public QObject, public INotifyUI {
 
  private:
   QtLineEditOverlay(QWidget* host, CPaintManagerUI& manager);
+  // A text with characters of a script whose font is added on first use:
+  // the font comes now, and the line edit takes it up.
+  void TakeFontsFor(const std::string& text);
+  // The line edit, made on first use.
+  QLineEdit& Line();
   void Begin(CEditUI& edit);
   void End();
   // Sends "textchanged" when the edit's text differs from the last commit.
   void Commit(CEditUI& edit);
 
   CPaintManagerUI* manager_;
-  QLineEdit* line_;
-  QValidator* digits_;
+  QWidget* host_;
+  QLineEdit* line_ = nullptr;     // a child of host_
+  QValidator* digits_ = nullptr;  // a child of line_
   CEditUI* edit_ = nullptr;
   std::string original_;   // when the edit took the focus
   std::string committed_;  // as last reported

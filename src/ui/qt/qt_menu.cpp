@@ -5,6 +5,7 @@
 #include <string>
 
 #include "ui/control.h"
+#include "ui/qt/qt_painter.h"
 
 namespace dui {
 namespace {
@@ -52,7 +53,10 @@ bool QtMenuPresenter::Show() {
 void QtMenuPresenter::Fill(QMenu& menu, const std::vector<MenuItem>& items) {
   for (const MenuItem& item : items) {
     if (!item.visible) continue;
-    const QString text = QString::fromStdString(item.ShownText());
+    const std::string shown = item.ShownText();
+    // Qt draws the item; a script whose font comes on first use needs it now.
+    QtFontTable::PrepareFor(shown);
+    const QString text = QString::fromStdString(shown);
     QAction* action = nullptr;
     if (!item.children.empty()) {
       QMenu* submenu = menu.addMenu(text);

@@ -57,7 +57,15 @@ std::filesystem::path HighDpiVariant(const std::filesystem::path& path) {
 }
 
 QImage ReadImage(const std::string& name, const std::filesystem::path& path) {
-  QImageReader reader(QString::fromStdString(path.string()));
+  // Read as the format its name says: Qt would otherwise ask every image
+  // plugin whether it knows the file better, loading them all (and the SVG
+  // and JPEG libraries behind them) for a PNG it reads itself. A file whose
+  // name does not say what it holds is still read by its content.
+  const QString file = QString::fromStdString(path.string());
+  QImageReader named(file, QByteArray::fromStdString(path.extension().string()).mid(1).toLower());
+  named.setAutoDetectImageFormat(false);
+  QImageReader sniffed(file);
+  QImageReader& reader = named.canRead() ? named : sniffed;
   const QSize size = reader.size();
   if (size.isValid() && (size.width() > kMaxImageSide || size.height() > kMaxImageSide)) {
     halvorn::DebugPrintf("image %s: %dx%d is too large", name.c_str(), size.width(), size.height());
@@ -110,6 +118,11 @@ namespace {
 QStringList& FallbackFamilies() {
   static QStringList families;
   return families;
+}
+
+std::function<void(std::string_view)>& TextFontSupply() {
+  static std::function<void(std::string_view)> supply;
+  return supply;
 }
 
 // Fonts resolved by index and DPI: building a QFont and finding its face
@@ -195,6 +208,14 @@ void QtFontTable::Use(const std::vector<TFontInfo>& fonts) {
 void QtFontTable::SetFallbackFamilies(QStringList families) {
   FallbackFamilies() = std::move(families);
   FontsChanged();
+}
+
+void QtFontTable::SetTextFontSupply(std::function<void(std::string_view text)> supply) {
+  TextFontSupply() = std::move(supply);
+}
+
+void QtFontTable::PrepareFor(std::string_view text) {
+  if (TextFontSupply()) TextFontSupply()(text);
 }
 
 uint64_t QtFontTable::Generation() { return Resolved().generation; }
@@ -423,6 +444,7 @@ void QtPainter::DrawText(const CDuiRect& rect, std::string_view text, DuiColour 
                          unsigned align) {
   // Qt cuts a text to its rectangle.
   if (rect.IsEmpty() || text.empty() || !(colour >> 24) || !Within(ToQRect(rect))) return;
+  QtFontTable::PrepareFor(text);
   const QFont qfont = QtFontTable::Get(font, dpi_);
   int flags = 0;
   flags |= (align & kAlignRight) ? Qt::AlignRight : (align & kAlignCenter) ? Qt::AlignHCenter : Qt::AlignLeft;
@@ -463,6 +485,7 @@ void QtPainter::DrawKept(const CDuiRect& rect, std::string_view name, const std:
 }
 
 CDuiSize QtPainter::MeasureText(std::string_view text, int font) const {
+  QtFontTable::PrepareFor(text);
   const QFontMetrics metrics(QtFontTable::Get(font, dpi_));
   const QString shown = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
   return {metrics.horizontalAdvance(shown), metrics.height()};

@@ -7,8 +7,10 @@
 #include <QImage>
 #include <QStringList>
 #include <QPainter>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ui/dialog_builder.h"
@@ -33,6 +35,10 @@ class QtFontTable {
   // Families tried after a font's own for characters it lacks (the
   // program's loaded fonts: Latin, then Thai, Chinese and Korean faces).
   static void SetFallbackFamilies(QStringList families);
+  // Gives a text the fonts it needs (the program's fonts that are added on
+  // first use) before it is measured or drawn; set by the font loader.
+  static void SetTextFontSupply(std::function<void(std::string_view text)> supply);
+  static void PrepareFor(std::string_view text);
 };
 
 // Decoded images by file and DPI. A file that cannot be read is remembered
