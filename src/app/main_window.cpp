@@ -380,6 +380,9 @@ bool CMainWnd::HandleDeviceMessage(dui::MessageId message, dui::WParam wParam, d
     case devices::kUwmRefreshPage:
       if (wParam < entries_.size() && entries_[wParam]->Device()) entries_[wParam]->Device()->RefreshPage();
       return true;
+    case devices::kUwmStreamFrame:
+      if (wParam < entries_.size()) entries_[wParam]->StreamChangedFrame();
+      return true;
     default:
       return false;
   }

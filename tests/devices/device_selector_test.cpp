@@ -637,24 +637,34 @@ TEST_F(ReceiverStrip, DeviceTimersRunTheirOperationOnce) {
   for (uintptr_t id : {kRereadTimer, kReservedTimer1, kReservedTimer2}) EXPECT_EQ(events_.Count(id), 1u) << id;
 }
 
+// A device whose light thread announces the changes of its streamed frame.
+class AnnouncingDevice : public CQuenloUSBDevice {
+ public:
+  bool AnnouncesStreamFrames() const override { return true; }
+};
+
 // A device by cable or receiver whose page holds one LED button, with the
 // channel flag alone standing for the connection.
 // A preview that streams runs every 10 ms by cable and 50 ms by receiver,
 // whether the window is shown or not; one that only shows the page runs
-// 16 times a second, and every 250 ms while the window is hidden.
+// 16 times a second, and every 250 ms while the window is hidden. A stream
+// whose changes are announced needs the timer no more often than a page that
+// does not stream.
 TEST_F(Strip, PreviewRefreshesAtItsPeriodWhileConnected) {
   struct Case {
     bool wireless;
     bool streams;
     bool hidden;
     uint64_t period;
+    bool announces = false;
   };
   for (const Case& c : {Case{false, true, false, 10}, Case{true, true, false, 50}, Case{false, true, true, 10},
-                        Case{false, false, false, 62}, Case{true, false, false, 62}, Case{false, false, true, 250}}) {
+                        Case{false, false, false, 62}, Case{true, false, false, 62}, Case{false, false, true, 250},
+                        Case{false, true, false, 62, true}, Case{true, true, true, 250, true}}) {
     SCOPED_TRACE(std::string(c.wireless ? "receiver" : "cable") + (c.streams ? ", streaming" : "") +
-                 (c.hidden ? ", hidden" : ""));
+                 (c.hidden ? ", hidden" : "") + (c.announces ? ", announced" : ""));
     events_.timers.clear();
-    auto* device = new CQuenloUSBDevice;
+    CQuenloUSBDevice* device = c.announces ? new AnnouncingDevice : new CQuenloUSBDevice;
     device->SetPageLayoutName("keyboard.xml");
     device->SetLedCount(1);
     profiles::LightInfoRecord light;
@@ -710,6 +720,65 @@ TEST_F(Strip, PreviewRefreshesAtItsPeriodWhileConnected) {
     const size_t runs = events_.Count(kPreviewTimer);
     Run(10 * c.period);
     EXPECT_EQ(events_.Count(kPreviewTimer), runs);
+
+    selectLayout_->Remove(entry);
+    deviceSwitch_->Remove(device);
+  }
+}
+
+// An announced frame is streamed at once, unless the last preview ran less
+// than the path's shortest gap ago (10 ms by cable, 50 by receiver): then it
+// runs when the gap is over, once however many announcements came.
+TEST_F(Strip, AnnouncedFramesStreamAtOnceButNoFasterThanThePathAllows) {
+  for (const bool wireless : {false, true}) {
+    SCOPED_TRACE(wireless ? "receiver" : "cable");
+    const uint64_t gap = wireless ? 50 : 10;
+    events_.timers.clear();
+    auto* device = new AnnouncingDevice;
+    device->SetPageLayoutName("keyboard.xml");
+    device->SetLedCount(1);
+    profiles::LightInfoRecord light;
+    light.selectItem = kStreamingLightMode;
+    device->SetLightRecord(light);
+    device->SetWindowHidden(true);
+    auto* panel = new CSelectPanelUI;
+    ASSERT_TRUE(device->Add(panel));
+    auto* led = new CDeviceKeyButtonUI;
+    led->SetName("key_0");
+    led->SetUserData("light_0");
+    ASSERT_TRUE(panel->Add(led));
+    CDeviceOptionUI* entry = AddEntry();
+    ASSERT_NE(entry, nullptr);
+    deviceSwitch_->Add(device);
+    device->Initialize();
+    device->SetWireless(wireless);
+    device->Channel().SetOpen(true);
+    entry->SetDevice(device);
+    entry->StartUp();
+    Run(500 + 5);
+    ASSERT_EQ(events_.Count(kPreviewTimer), 1u);
+
+    // Long after the last preview: at once, no timer involved.
+    Run(100);
+    device->SetLedColour(0, LedRecord(0x11, 0x22, 0x33, 0xFF));
+    entry->StreamChangedFrame();
+    EXPECT_EQ(led->GetLightColour(), 0x332211u);
+    // Right after it: held back until the gap is over, then shown once.
+    device->SetLedColour(0, LedRecord(0x44, 0x55, 0x66, 0xFF));
+    entry->StreamChangedFrame();
+    Run(1);
+    entry->StreamChangedFrame();
+    EXPECT_EQ(led->GetLightColour(), 0x332211u);
+    Run(gap - 2);
+    EXPECT_EQ(led->GetLightColour(), 0x332211u);
+    Run(1);
+    EXPECT_EQ(led->GetLightColour(), 0x665544u);
+    EXPECT_EQ(events_.Count(kPreviewTimer), 2u);
+    // Then back to the slow safety net of the tray.
+    Run(249);
+    EXPECT_EQ(events_.Count(kPreviewTimer), 2u);
+    Run(1);
+    EXPECT_EQ(events_.Count(kPreviewTimer), 3u);
 
     selectLayout_->Remove(entry);
     deviceSwitch_->Remove(device);

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "devices/base/device_messages.h"
+#include "devices/base/device_option.h"
 #include "devices/lighting/led_record.h"
 #include "platform/message_queue.h"
 #include "platform/tick_clock.h"
@@ -628,6 +629,155 @@ TEST_P(Keyboard, ALightThreadThatSleepsAsItAsksDrawsTheSameFrames) {
     // It wakes no more often than the pictures change, or than the buttons look.
     if (c.effect == 29 && !c.perLedEffect) EXPECT_LE(asked.passes, static_cast<int>(asked.frames) + 2);
     if (c.perLedEffect) EXPECT_GE(asked.passes, 128);
+  }
+}
+
+// The light thread announces a streamed frame that changed; the main window
+// hands the announcement to the keyboard's selector entry, which streams the
+// frame at once. Passes run by hand on the manual clock; the entry has no
+// window of its own, so only announcements make it stream.
+class AnnouncedStream {
+ public:
+  explicit AnnouncedStream(std::shared_ptr<sim::SimulatedHidBus> bus) : device(std::move(bus)) {
+    window_ = MessageQueue::Main().CreateWindow([this](MessageId message, WParam wParam, LParam) {
+      if (message == kUwmStreamFrame && wParam == 1) {
+        ++heard;
+        entry.StreamChangedFrame();
+      }
+      return LParam{0};
+    });
+    device.SetFolderName("keyboard");
+    device.SetMainWindow(window_);
+    device.SetModelIndex(1);
+    device.SetLedCount(static_cast<int>(kKeyboardKeyPositions));
+    entry.SetDevice(&device);
+  }
+  ~AnnouncedStream() {
+    entry.SetDevice(nullptr);
+    MessageQueue::Main().DestroyWindow(window_);
+  }
+  // One pass, then the main thread handles what it was told.
+  uint32_t Pass() {
+    const uint32_t sleep = device.Pass();
+    MessageQueue::Main().ProcessPending();
+    return sleep;
+  }
+
+  PassedKeyboard device;
+  CDeviceOptionUI entry;
+  int heard = 0;
+
+ private:
+  WindowHandle window_ = 0;
+};
+
+TEST_P(Keyboard, AChangingStreamSendsEveryChangedFrameInOrderAndAStillOneNothing) {
+  struct Case {
+    const char* what;
+    uint8_t effect;
+    bool perLedEffect;  // breathing on position 0: a new picture every tick
+  };
+  for (const Case& c : {Case{"music with a breathing key", 29, true}, Case{"screen colour, nothing on screen", 30, false}}) {
+    SCOPED_TRACE(c.what);
+    AnnouncedStream stream(bus_);
+    PassedKeyboard& device = stream.device;
+    CommandChannel& channel = device.Channel();
+    hid::HidDevice& port = ByReceiver() ? channel.ReceiverInterface() : channel.CableInterface();
+    ASSERT_TRUE(port.Open(test::SimInterfacePath(bus_, kCommandInterface,
+                                                 ByReceiver() ? kKeyboardByReceiver : kKeyboardByCable),
+                          true, true, true, false));
+    channel.SetTransportMode(ByReceiver() ? kTransportReceiver : kTransportCable);
+    channel.SetOpen(true);
+    ASSERT_EQ(device.Attach(), kResultSuccess);  // the key maps
+    device.StopThreads();                         // passes by hand from here
+    profiles::LightInfoRecord light = device.GetLightRecord();
+    light.selectItem = c.effect;
+    light.light = 4;
+    device.SetLightRecord(light);
+    if (c.perLedEffect) {
+      profiles::LightListEntry breathing;
+      breathing.present = 1;
+      breathing.red = 0xFF;
+      breathing.brightness = 4;
+      device.Lighting().LoadPerLedEffects({breathing});
+    }
+    const uint8_t led0 = device.KeyMaps().led[0];
+    ASSERT_NE(led0, kNoKeyIndex);
+
+    ScopedManualClock clock(10000);
+    stream.Pass();
+    ASSERT_GE(stream.heard, 1) << "the stream's first frame";
+    // The screen colour settles on what it has seen in its first frames.
+    for (int settle = 0; settle < 500 && !c.perLedEffect; ++settle) {
+      clock.Advance(1);
+      stream.Pass();
+    }
+    uint32_t frames = Firmware().Counters().frames;
+    const int heardAtStart = stream.heard;
+    int pictures = 0;
+    uint32_t last = device.GetLedColour(0);
+    std::vector<uint32_t> shown, sent;
+    // 2 s, waking as the pass asks (in 1 ms steps, as a message loop would).
+    const uint64_t end = clock.NowMs() + 2000;
+    for (uint64_t next = clock.NowMs(); clock.NowMs() < end; clock.Advance(1)) {
+      if (clock.NowMs() < next) continue;
+      next = clock.NowMs() + stream.Pass();
+      const uint32_t record = device.GetLedColour(0);
+      if (record != last) {
+        ++pictures;
+        shown.push_back(ScaleLevel(RecordRed(record), RecordLevel(record)));
+        last = record;
+      }
+      if (Firmware().Counters().frames != frames) {
+        frames = Firmware().Counters().frames;
+        sent.push_back(Firmware().LastFrame()[3u * led0]);
+      }
+    }
+    if (c.perLedEffect) {
+      // Every picture reached the keyboard, in order, in the pass that drew it.
+      EXPECT_GE(pictures, 100);
+      EXPECT_EQ(sent, shown);
+      // One announcement per picture (another LED may change alone now and then).
+      EXPECT_GE(stream.heard - heardAtStart, pictures);
+      EXPECT_LE(stream.heard - heardAtStart, pictures + 2);
+    } else {
+      // Nothing changes: nothing is announced, nothing sent.
+      EXPECT_EQ(pictures, 0);
+      EXPECT_TRUE(sent.empty());
+      EXPECT_EQ(stream.heard, heardAtStart);
+    }
+
+    // After anything that restarts the stream, the frame goes out again
+    // whole at the next pass, changed or not.
+    struct Restart {
+      const char* what;
+      std::function<void()> happen;
+    };
+    const Restart restarts[] = {
+        {"replugged",
+         [&] {
+           channel.SetOpen(false);
+           stream.Pass();
+           channel.SetOpen(true);
+         }},
+        {"woken up", [&] { ASSERT_EQ(ResumeLighting(channel), kResultSuccess); }},
+        {"synchronised lighting gave the LEDs back",
+         [&] {
+           channel.SetLightPaused(true);
+           stream.Pass();
+           channel.SetLightPaused(false);
+         }},
+    };
+    for (const Restart& r : restarts) {
+      SCOPED_TRACE(r.what);
+      r.happen();
+      const uint32_t before = Firmware().Counters().frames;
+      clock.Advance(20);  // past the shortest time between two frames
+      stream.Pass();
+      EXPECT_GE(Firmware().Counters().frames, before + 1);
+      EXPECT_EQ(Firmware().LastFrame()[3u * led0],
+                ScaleLevel(RecordRed(device.GetLedColour(0)), RecordLevel(device.GetLedColour(0))));
+    }
   }
 }
 

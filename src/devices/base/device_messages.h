@@ -16,6 +16,9 @@ inline constexpr MessageId kUwmPowerChanged = 3329;     // wParam power report b
 inline constexpr MessageId kUwmEntryTimer = 3332;
 // ... or to refresh the device's page: wParam model index.
 inline constexpr MessageId kUwmRefreshPage = 3333;
+// ... or to stream the frame its light thread changed: wParam model index.
+// At most one is on its way per device.
+inline constexpr MessageId kUwmStreamFrame = 3334;
 // The selector entry's timer that runs the device's re-read.
 inline constexpr uintptr_t kEntryRereadTimer = 1002;
 

@@ -6,6 +6,7 @@
 #include "devices/base/quenlo_usb_device.h"
 #include "platform/debug_output.h"
 #include "platform/message_queue.h"
+#include "platform/tick_clock.h"
 #include "ui/label.h"
 #include "ui/option.h"
 #include "ui/paint_manager.h"
@@ -72,6 +73,11 @@ constexpr uint32_t kWiredPreviewMs = 10;
 constexpr uint32_t kShownPreviewMs = 62;
 constexpr uint32_t kHiddenPreviewMs = 250;
 constexpr uint32_t kPowerPeriodMs = 5000;
+
+// The shortest time between two previews, and so between two streamed frames.
+uint32_t MinPreviewGapMs(const CQuenloUSBDevice& device) {
+  return device.IsWireless() ? kWirelessPreviewMs : kWiredPreviewMs;
+}
 constexpr uint32_t kLinkWatchPeriodMs = 3000;
 constexpr int kRetryModulus = 20;
 // A device whose start-up read fails is read again after 1 s, then 2, 4
@@ -251,6 +257,35 @@ void CDeviceOptionUI::SendLink(bool up) {
                             up ? 1 : 0);
 }
 
+void CDeviceOptionUI::RunPreview() {
+  CQuenloUSBDevice& device = *device_;
+  lastPreview_ = TickCount();
+  device.PaintPreview();
+  if (IsSelected() && device.PreviewIsLive()) {
+    if (dui::CControlUI* preview = device.PreviewControl()) preview->Invalidate();
+  }
+  if (!device.Channel().IsOpen()) return;
+  const uint32_t streaming = std::max(MinPreviewGapMs(device), device.StreamFramePeriodMs());
+  const uint32_t showing = device.IsWindowHidden() ? kHiddenPreviewMs : std::max(streaming, kShownPreviewMs);
+  // A stream whose changes the light thread announces needs the timer only
+  // to paint the page, and in the tray as a safety net.
+  const bool polled = device.PreviewStreams() && !device.AnnouncesStreamFrames();
+  Restart(kPreviewTimer, polled ? streaming : showing);
+}
+
+void CDeviceOptionUI::StreamChangedFrame() {
+  if (!device_) return;
+  // Heard before the frame is built: a change from now on is announced again.
+  device_->StreamFrameHeard();
+  const uint64_t now = TickCount();
+  const uint32_t gap = MinPreviewGapMs(*device_);
+  if (lastPreview_ && now - *lastPreview_ < gap) {
+    Restart(kPreviewTimer, static_cast<uint32_t>(gap - (now - *lastPreview_)));
+    return;
+  }
+  RunPreview();
+}
+
 void CDeviceOptionUI::OnTimer(uintptr_t id) {
   switch (id) {
     case kPreviewTimer:
@@ -272,16 +307,7 @@ void CDeviceOptionUI::OnTimer(uintptr_t id) {
 
   switch (id) {
     case kPreviewTimer:
-      device.PaintPreview();
-      if (IsSelected() && device.PreviewIsLive()) {
-        if (dui::CControlUI* preview = device.PreviewControl()) preview->Invalidate();
-      }
-      if (device.Channel().IsOpen()) {
-        const uint32_t streaming =
-            std::max(wireless ? kWirelessPreviewMs : kWiredPreviewMs, device.StreamFramePeriodMs());
-        const uint32_t showing = device.IsWindowHidden() ? kHiddenPreviewMs : std::max(streaming, kShownPreviewMs);
-        Restart(kPreviewTimer, device.PreviewStreams() ? streaming : showing);
-      }
+      RunPreview();
       break;
 
     case kStartUpTimer:

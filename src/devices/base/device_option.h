@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "ui/container.h"
@@ -103,10 +104,15 @@ class CDeviceOptionUI : public dui::CHorizontalLayoutUI, public dui::INotifyRout
   // Starts (or restarts) one of the entry's timers; its device asks for
   // this from its worker threads through the main window.
   void StartTimer(uintptr_t id, uint32_t ms) { Restart(id, ms); }
+  // The device's light thread changed the frame it streams: the preview
+  // runs at once, or as soon as the path allows another frame.
+  void StreamChangedFrame();
 
  private:
   static std::span<const dui::NotifyRoute<CDeviceOptionUI>> OwnRoutes();
   void OnTimer(uintptr_t id);
+  // Paints the preview, streams its frame and starts the preview timer again.
+  void RunPreview();
   void Restart(uintptr_t id, uint32_t ms);
   void SendLink(bool up);
   void ApplyImages();
@@ -128,6 +134,7 @@ class CDeviceOptionUI : public dui::CHorizontalLayoutUI, public dui::INotifyRout
   bool shown_ = true;
   int retries_ = 0;
   int attachFailures_ = 0;  // start-up reads failed in a row
+  std::optional<uint64_t> lastPreview_;  // tick clock
 
   // The entry's ear for its own mark: a user's click on it switches the
   // icon's pictures as SetSynchro does.

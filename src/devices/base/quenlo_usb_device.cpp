@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "devices/controls/device_power.h"
+#include "devices/base/device_messages.h"
 #include "devices/base/device_unavailable.h"
 #include "devices/controls/select_panel.h"
 #include "platform/debug_output.h"
@@ -245,6 +246,14 @@ void CQuenloUSBDevice::StreamPreviewFrame(bool streams, std::span<const uint8_t>
   if (frame.empty()) return;
   if (StreamKeyColours(commandChannel_, frame.data(), static_cast<uint32_t>(frame.size())) != kResultSuccess) {
     AbortableWait(kFailedFrameWaitMs);
+  }
+}
+
+void CQuenloUSBDevice::AnnounceStreamFrame() {
+  if (mainWindow_ == 0 || streamFrameAnnounced_.exchange(true)) return;
+  // A window that is gone hears nothing: the next change tries again.
+  if (!MessageQueue::Main().Post(mainWindow_, kUwmStreamFrame, static_cast<WParam>(modelIndex_))) {
+    streamFrameAnnounced_.store(false);
   }
 }
 

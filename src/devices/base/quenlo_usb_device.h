@@ -144,6 +144,12 @@ class CQuenloUSBDevice : public dui::CHorizontalLayoutUI,
   // preview need not look more often; 0 when the frames may change at any
   // time.
   virtual uint32_t StreamFramePeriodMs() const { return 0; }
+  // Whether the light thread tells the main window (kUwmStreamFrame) when the
+  // frame to stream changed or must go out again, so that the preview need
+  // not look for it.
+  virtual bool AnnouncesStreamFrames() const { return false; }
+  // The main thread took the announcement, before it builds the frame.
+  void StreamFrameHeard() { streamFrameAnnounced_.store(false); }
   // The control the selector entry repaints with the preview.
   dui::CControlUI* PreviewControl() const;
   // After the start-up read: a failed result shows the page's notice with
@@ -288,6 +294,9 @@ class CQuenloUSBDevice : public dui::CHorizontalLayoutUI,
   // frame (unless the device shows it already) and waits after a failure;
   // a stream that starts again sends its first frame whole.
   void StreamPreviewFrame(bool streams, std::span<const uint8_t> frame);
+  // Light thread: asks the main window to stream the changed frame, unless
+  // an announcement is still on its way.
+  void AnnounceStreamFrame();
 
   // One pass of the light thread (the device kinds draw their frames here);
   // returns how many milliseconds the thread may sleep before the next one
@@ -362,6 +371,7 @@ class CQuenloUSBDevice : public dui::CHorizontalLayoutUI,
   int musicSecond_ = 0;
   bool lightingControl_ = true;
   bool previewStreamed_ = false;  // main thread
+  std::atomic<bool> streamFrameAnnounced_{false};
   DeviceLighting lighting_;
   Event abortWaits_;
 

@@ -223,10 +223,14 @@ void CQuenloKeyboardDevice::StartEffect(bool fromLoad) {
 
 uint32_t CQuenloKeyboardDevice::LightThreadPass() {
   CommandChannel& channel = Channel();
-  if (!channel.IsOpen()) return kNoLinkSleepMs;
+  if (!channel.IsOpen()) {
+    AnnounceChangedFrame(false);
+    return kNoLinkSleepMs;
+  }
   // Synchronised lighting draws instead; the clock starts again after it.
   if (channel.LightPaused()) {
     clockStarted_ = false;
+    AnnounceChangedFrame(false);
     return kMsPerTick;
   }
   // Effects count ticks of 1/64 s on the monotonic clock, however often
@@ -241,6 +245,7 @@ uint32_t CQuenloKeyboardDevice::LightThreadPass() {
   lastTick_ = tick;
   const profiles::LightInfoRecord record = ThreadRecord();
   for (uint64_t i = 0; i < due; ++i) RunTick(record);
+  AnnounceChangedFrame(Streams(record.selectItem));
   // Asleep until the tick that changes the records next begins; without a
   // stream, only the key buttons read them, so the thread need not wake
   // more often than they do.
@@ -274,6 +279,23 @@ void CQuenloKeyboardDevice::RunTick(const profiles::LightInfoRecord& record) {
     lighting.RunUserEffect(record);
   }
   lighting.ApplyPerLedEffects();
+}
+
+void CQuenloKeyboardDevice::AnnounceChangedFrame(bool streams) {
+  if (!streams) {
+    announcedGeneration_ = 0;  // a stream that starts again is announced at once
+    return;
+  }
+  bool changed = false;
+  for (size_t i = 0; i < announcedRecords_.size(); ++i) {
+    const uint32_t record = GetLedColour(static_cast<int>(i));
+    changed = changed || record != announcedRecords_[i];
+    announcedRecords_[i] = record;
+  }
+  const uint64_t generation = Channel().ColourStream().Generation();
+  if (!changed && generation == announcedGeneration_) return;
+  announcedGeneration_ = generation;
+  AnnounceStreamFrame();
 }
 
 bool CQuenloKeyboardDevice::PreviewStreams() const { return Streams(GetLightRecord().selectItem); }

@@ -60,6 +60,7 @@ class CQuenloKeyboardDevice : public CQuenloUSBDevice {
   bool PreviewStreams() const override;
   // A streamed effect draws at most one frame per tick of its clock.
   uint32_t StreamFramePeriodMs() const override;
+  bool AnnouncesStreamFrames() const override { return true; }
   int Attach() override;
   int Reread() override;
   void PowerRefresh() override;
@@ -175,6 +176,10 @@ class CQuenloKeyboardDevice : public CQuenloUSBDevice {
   // Ticks from the last one run to the next that draws: 1 while something
   // draws on every tick, else until the effect's next frame.
   uint64_t TicksToNextChange(const profiles::LightInfoRecord& record) const;
+  // While the effect streams: announces the frame when the records or the
+  // stream's generation (a restart, after which it goes out whole) changed
+  // since the last announcement.
+  void AnnounceChangedFrame(bool streams);
 
   profiles::CKeyboardProfiledata profile_;
   KeyboardSettingsBlock settingsBlock_{};
@@ -210,6 +215,9 @@ class CQuenloKeyboardDevice : public CQuenloUSBDevice {
   bool clockStarted_ = false;
   uint32_t tickCounter_ = 0;
   std::atomic<uint64_t> frames_{0};
+  // What the light thread announced last; generation 0: nothing.
+  std::array<uint32_t, kKeyboardKeyPositions> announcedRecords_{};
+  uint64_t announcedGeneration_ = 0;
   int currentEffect_ = -1;
 };
 
