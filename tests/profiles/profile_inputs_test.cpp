@@ -86,121 +86,34 @@ enum class Outcome {
   kKept,      // read as it is, the file untouched
 };
 
-TEST(ProfileInputs, NoFileCrashesOrLosesWhatItHolds) {
-  test::TempDir dir;
-  const fs::path defaults = dir.Path() / "defaults.Json";
-  Spit(defaults, R"({"Device": [{"LightInfo": {"Light": 4}, "KeyList": [{"Assignment": 1, "DefaultAssignment": 1}],
-                                 "DPIStages": {"StageActive": 0, "StageDPIs": [{"StageDPIX": 6}]}}]})");
-  const Json::Value defaultDevice = ReadJsonFile(defaults)["Device"][0];
-  const std::string valid = R"({"profilename": "P", "Device": [{"LightInfo": {"Light": 2, "Red": 9}}]})";
+// Writes a profile named "P" whose device document is the given text.
+std::function<void(const fs::path&)> WithDevice(const std::string& document) {
+  return [document](const fs::path& file) { Spit(file, R"({"profilename": "P", "Device": [)" + document + "]}"); };
+}
 
-  struct Case {
-    const char* name;
-    std::function<void(const fs::path&)> make;
-    Outcome outcome;
-    std::function<void(const Readings&)> check = {};
-    // Written in the styled layout, some files would grow past the read
-    // limit: their saves are refused and the file stays as it was.
-    bool fitsWhenWritten = true;
-  };
-  const auto bytes = [](std::string text) { return [text](const fs::path& file) { Spit(file, text); }; };
-  const auto device = [](const std::string& document) {
-    return [document](const fs::path& file) { Spit(file, R"({"profilename": "P", "Device": [)" + document + "]}"); };
-  };
-  const Case cases[] = {
-      {"missing", [](const fs::path&) {}, Outcome::kCreated},
-      {"empty", bytes(""), Outcome::kRefused},
-      {"directory", [](const fs::path& file) { fs::create_directory(file); }, Outcome::kRefused},
-      {"truncated", bytes(valid.substr(0, valid.size() / 2)), Outcome::kRefused},
-      {"byte order mark", bytes("\xEF\xBB\xBF" + valid), Outcome::kKept,
-       [](const Readings& r) { EXPECT_EQ(r.light.red, 9); }},
-      {"NUL byte", bytes(R"({"Device": [)" + std::string(1, '\0') + "{}]}"), Outcome::kRefused},
-      {"NUL in a name", bytes(R"({"Device": [{"Light)" + std::string(1, '\0') + R"(Info": {}}]})"), Outcome::kRefused},
-      {"2000 deep", bytes(R"({"Device": [)" + std::string(2000, '[') + std::string(2000, ']') + "]}"),
-       Outcome::kRefused},
-      {"100 MB",
-       [](const fs::path& file) {
-         Spit(file, "{");
-         fs::resize_file(file, 100 << 20);  // sparse: no space taken
-       },
-       Outcome::kRefused},
-      {"top level array", bytes("[" + valid + "]"), Outcome::kRefused},
-      {"top level text", bytes("\"Device\""), Outcome::kRefused},
-      {"not UTF-8", bytes(R"({"profilename": "caf)" "\xE9" R"(", "Device": [{}]})"), Outcome::kRefused},
-      {"Device []", device(""), Outcome::kRepaired},
-      {"Device [null]", device("null"), Outcome::kRepaired},
-      {"Device {}", bytes(R"({"profilename": "P", "Device": {}})"), Outcome::kRepaired},
-      {"Device \"x\"", bytes(R"({"profilename": "P", "Device": "x"})"), Outcome::kRepaired},
-      {"numbers beyond their fields",
-       device(R"({"LightInfo": {"Light": 4294967296, "Speed": 1e30, "Fx": -1, "Red": 7, "MultiColor": 1e30},
-                  "KeyList": [{"Assignment": -1, "DefaultAssignment": 4294967296}],
-                  "DPIStages": {"StageActive": 1e30, "StageDPIs": [{"StageDPIX": -1, "StageDPIY": 65537}]},
-                  "SystemSetStages": {"MicInValue": 4294967295, "MagicType": -1e30}})"),
-       Outcome::kKept,
-       [](const Readings& r) {
-         EXPECT_EQ(r.light.light, 0);
-         EXPECT_EQ(r.light.speed, 0);
-         EXPECT_EQ(r.light.fx, 255);
-         EXPECT_EQ(r.light.red, 7);
-         EXPECT_EQ(r.light.multiColor, 1);
-         ASSERT_EQ(r.keys.size(), 1u);
-         EXPECT_EQ(r.keys[0], (KeyListEntry{0, 255, 255, 255, 0, 0, 0, 0}));
-         EXPECT_EQ(r.activeStage, 0);
-         ASSERT_EQ(r.stages.size(), 1u);
-         EXPECT_EQ(r.stages[0].dpiX, 65535);
-         EXPECT_EQ(r.stages[0].dpiY, 1);
-         EXPECT_EQ(r.headsetStages.micInValue, -1);
-         EXPECT_EQ(r.headsetStages.magicType, 0);
-       }},
-      {"key groups of the wrong type",
-       device(R"({"LightInfo": [], "AudioLightInfo": "x", "LightList": {}, "KeyList": 5, "SystemStages": [1],
-                  "CustomLightMode": "x", "DPIStages": [], "ReportStages": 1, "CorrectInfo": {},
-                  "SystemSetStages": "x", "EQHzValueInfo": {}, "CustomEQNameInfo": "x",
-                  "CustomEQHzValueInfo": 7})"),
-       Outcome::kKept,
-       [](const Readings& r) {
-         EXPECT_EQ(r.light, LightInfoRecord{});
-         EXPECT_EQ(r.audio, AudioLightInfoRecord{});
-         EXPECT_TRUE(r.lightList.empty());
-         EXPECT_TRUE(r.keys.empty());
-         EXPECT_EQ(r.keyboardStages, KeyboardSystemStages{});
-         EXPECT_EQ(r.colours, std::vector<CustomColor>(4, 0));
-         EXPECT_TRUE(r.stages.empty());
-         EXPECT_EQ(r.mouseStages, MouseSystemStages{});
-         EXPECT_TRUE(r.correction.empty());
-         EXPECT_EQ(r.headsetStages, SystemSetStagesRecord{});
-         EXPECT_EQ(r.presetBands, std::vector<int32_t>(10, 0));
-         EXPECT_TRUE(r.userEqNames.empty());
-         EXPECT_EQ(r.userBands, std::vector<int32_t>(10, 0));
-       }},
-      {"members of the wrong type",
-       device(R"({"LightInfo": {"Light": "4", "MultiColor": [], "Red": {}, "Green": null, "Blue": true},
-                  "LightList": [5, {"LEDREGMode": "1", "red": [2]}],
-                  "KeyList": [{"Assignment": "x"}, [], null, {"Assignment": 3.5}],
-                  "CustomLightMode": {"CustomLightModeGroupIndex": "2", "LightColorInfo": [{"a": 1}]},
-                  "DPIStages": {"StageActive": "1", "StageDPIs": [5, "x", {"StageDPIX": {}}]},
-                  "CorrectInfo": [{"CorrectName": 7, "CorrectSelect": "1"}],
-                  "EQHzValueInfo": [0, "row"], "CustomEQNameInfo": [{"Name": []}],
-                  "CustomEQHzValueInfo": [[{"value": "3"}]]})"),
-       Outcome::kKept,
-       [](const Readings& r) {
-         EXPECT_EQ(r.light, (LightInfoRecord{0, 0, 0, 0, 0, 0, 0, 1}));
-         EXPECT_EQ(r.lightList, (std::vector<LightListEntry>{{}, {0, 0, 0, 0, 0, 0, 0, 0, 1}}));
-         EXPECT_EQ(r.keys.size(), 4u);
-         EXPECT_EQ(r.keys[3].code2, 3);
-         EXPECT_EQ(r.colourGroup, 0);
-         EXPECT_EQ(r.stages, std::vector<DpiStage>(3));
-         EXPECT_EQ(r.correction, std::vector<CorrectInfoEntry>(1));
-         EXPECT_EQ(r.userEqNames, std::vector<std::string>{""});
-         EXPECT_EQ(r.userBands, std::vector<int32_t>(10, 0));
-       }},
-      {"a million DPI stages", device(R"({"DPIStages": {"StageDPIs": [)" + Repeated("0", 1000000) + "]}}"),
-       Outcome::kKept, [](const Readings& r) { EXPECT_EQ(r.stages.size(), kMaxDpiStages); }, false},
-      {"a million keys", device(R"({"KeyList": [)" + Repeated("0", 1000000) + "]}"), Outcome::kKept,
-       [](const Readings& r) { EXPECT_EQ(r.keys.size(), kMaxKeyPositions); }},
-  };
+// Every file below is read by every record, then changed and saved; the
+// folder and the default file are the fixture's.
+struct Case {
+  const char* name;
+  std::function<void(const fs::path&)> make;
+  Outcome outcome;
+  std::function<void(const Readings&)> check = {};
+  // Written in the styled layout, some files would grow past the read
+  // limit: their saves are refused and the file stays as it was.
+  bool fitsWhenWritten = true;
+};
 
-  for (const Case& c : cases) {
+class ProfileInputs : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    defaults = dir.Path() / "defaults.Json";
+    Spit(defaults,
+         R"({"Device": [{"LightInfo": {"Light": 4}, "KeyList": [{"Assignment": 1, "DefaultAssignment": 1}],
+                                   "DPIStages": {"StageActive": 0, "StageDPIs": [{"StageDPIX": 6}]}}]})");
+    defaultDevice = ReadJsonFile(defaults)["Device"][0];
+  }
+
+  void Check(const Case& c) {
     SCOPED_TRACE(c.name);
     const fs::path file = dir.Path() / (std::string(c.name) + ".Json");
     c.make(file);
@@ -242,7 +155,7 @@ TEST(ProfileInputs, NoFileCrashesOrLosesWhatItHolds) {
       const std::string found = Slurp(file);
       EXPECT_FALSE(record.Save());
       EXPECT_EQ(Slurp(file), found);
-      continue;
+      return;
     }
     ASSERT_TRUE(record.Save());
     const Json::Value saved = ReadJsonFile(file);
@@ -251,6 +164,124 @@ TEST(ProfileInputs, NoFileCrashesOrLosesWhatItHolds) {
       EXPECT_EQ(saved["profilename"], "P");
     }
   }
+
+  test::TempDir dir;
+  fs::path defaults;
+  Json::Value defaultDevice;
+};
+
+TEST_F(ProfileInputs, NoFileCrashesOrLosesWhatItHolds) {
+  const std::string valid = R"({"profilename": "P", "Device": [{"LightInfo": {"Light": 2, "Red": 9}}]})";
+  const auto bytes = [](std::string text) { return [text](const fs::path& file) { Spit(file, text); }; };
+  const Case cases[] = {
+      {"missing", [](const fs::path&) {}, Outcome::kCreated},
+      {"empty", bytes(""), Outcome::kRefused},
+      {"directory", [](const fs::path& file) { fs::create_directory(file); }, Outcome::kRefused},
+      {"truncated", bytes(valid.substr(0, valid.size() / 2)), Outcome::kRefused},
+      {"byte order mark", bytes("\xEF\xBB\xBF" + valid), Outcome::kKept,
+       [](const Readings& r) { EXPECT_EQ(r.light.red, 9); }},
+      {"NUL byte", bytes(R"({"Device": [)" + std::string(1, '\0') + "{}]}"), Outcome::kRefused},
+      {"NUL in a name", bytes(R"({"Device": [{"Light)" + std::string(1, '\0') + R"(Info": {}}]})"), Outcome::kRefused},
+      {"2000 deep", bytes(R"({"Device": [)" + std::string(2000, '[') + std::string(2000, ']') + "]}"),
+       Outcome::kRefused},
+      {"100 MB",
+       [](const fs::path& file) {
+         Spit(file, "{");
+         fs::resize_file(file, 100 << 20);  // sparse: no space taken
+       },
+       Outcome::kRefused},
+      {"top level array", bytes("[" + valid + "]"), Outcome::kRefused},
+      {"top level text", bytes("\"Device\""), Outcome::kRefused},
+      {"not UTF-8",
+       bytes(R"({"profilename": "caf)"
+             "\xE9"
+             R"(", "Device": [{}]})"),
+       Outcome::kRefused},
+      {"Device []", WithDevice(""), Outcome::kRepaired},
+      {"Device [null]", WithDevice("null"), Outcome::kRepaired},
+      {"Device {}", bytes(R"({"profilename": "P", "Device": {}})"), Outcome::kRepaired},
+      {"Device \"x\"", bytes(R"({"profilename": "P", "Device": "x"})"), Outcome::kRepaired},
+      {"numbers beyond their fields",
+       WithDevice(
+           R"({"LightInfo": {"Light": 4294967296, "Speed": 1e30, "Fx": -1, "Red": 7, "MultiColor": 1e30},
+                  "KeyList": [{"Assignment": -1, "DefaultAssignment": 4294967296}],
+                  "DPIStages": {"StageActive": 1e30, "StageDPIs": [{"StageDPIX": -1, "StageDPIY": 65537}]},
+                  "SystemSetStages": {"MicInValue": 4294967295, "MagicType": -1e30}})"),
+       Outcome::kKept,
+       [](const Readings& r) {
+         EXPECT_EQ(r.light.light, 0);
+         EXPECT_EQ(r.light.speed, 0);
+         EXPECT_EQ(r.light.fx, 255);
+         EXPECT_EQ(r.light.red, 7);
+         EXPECT_EQ(r.light.multiColor, 1);
+         ASSERT_EQ(r.keys.size(), 1u);
+         EXPECT_EQ(r.keys[0], (KeyListEntry{0, 255, 255, 255, 0, 0, 0, 0}));
+         EXPECT_EQ(r.activeStage, 0);
+         ASSERT_EQ(r.stages.size(), 1u);
+         EXPECT_EQ(r.stages[0].dpiX, 65535);
+         EXPECT_EQ(r.stages[0].dpiY, 1);
+         EXPECT_EQ(r.headsetStages.micInValue, -1);
+         EXPECT_EQ(r.headsetStages.magicType, 0);
+       }},
+      {"key groups of the wrong type",
+       WithDevice(
+           R"({"LightInfo": [], "AudioLightInfo": "x", "LightList": {}, "KeyList": 5, "SystemStages": [1],
+                  "CustomLightMode": "x", "DPIStages": [], "ReportStages": 1, "CorrectInfo": {},
+                  "SystemSetStages": "x", "EQHzValueInfo": {}, "CustomEQNameInfo": "x",
+                  "CustomEQHzValueInfo": 7})"),
+       Outcome::kKept,
+       [](const Readings& r) {
+         EXPECT_EQ(r.light, LightInfoRecord{});
+         EXPECT_EQ(r.audio, AudioLightInfoRecord{});
+         EXPECT_TRUE(r.lightList.empty());
+         EXPECT_TRUE(r.keys.empty());
+         EXPECT_EQ(r.keyboardStages, KeyboardSystemStages{});
+         EXPECT_EQ(r.colours, std::vector<CustomColor>(4, 0));
+         EXPECT_TRUE(r.stages.empty());
+         EXPECT_EQ(r.mouseStages, MouseSystemStages{});
+         EXPECT_TRUE(r.correction.empty());
+         EXPECT_EQ(r.headsetStages, SystemSetStagesRecord{});
+         EXPECT_EQ(r.presetBands, std::vector<int32_t>(10, 0));
+         EXPECT_TRUE(r.userEqNames.empty());
+         EXPECT_EQ(r.userBands, std::vector<int32_t>(10, 0));
+       }},
+      {"members of the wrong type",
+       WithDevice(
+           R"({"LightInfo": {"Light": "4", "MultiColor": [], "Red": {}, "Green": null, "Blue": true},
+                  "LightList": [5, {"LEDREGMode": "1", "red": [2]}],
+                  "KeyList": [{"Assignment": "x"}, [], null, {"Assignment": 3.5}],
+                  "CustomLightMode": {"CustomLightModeGroupIndex": "2", "LightColorInfo": [{"a": 1}]},
+                  "DPIStages": {"StageActive": "1", "StageDPIs": [5, "x", {"StageDPIX": {}}]},
+                  "CorrectInfo": [{"CorrectName": 7, "CorrectSelect": "1"}],
+                  "EQHzValueInfo": [0, "row"], "CustomEQNameInfo": [{"Name": []}],
+                  "CustomEQHzValueInfo": [[{"value": "3"}]]})"),
+       Outcome::kKept,
+       [](const Readings& r) {
+         EXPECT_EQ(r.light, (LightInfoRecord{0, 0, 0, 0, 0, 0, 0, 1}));
+         EXPECT_EQ(r.lightList, (std::vector<LightListEntry>{{}, {0, 0, 0, 0, 0, 0, 0, 0, 1}}));
+         EXPECT_EQ(r.keys.size(), 4u);
+         EXPECT_EQ(r.keys[3].code2, 3);
+         EXPECT_EQ(r.colourGroup, 0);
+         EXPECT_EQ(r.stages, std::vector<DpiStage>(3));
+         EXPECT_EQ(r.correction, std::vector<CorrectInfoEntry>(1));
+         EXPECT_EQ(r.userEqNames, std::vector<std::string>{""});
+         EXPECT_EQ(r.userBands, std::vector<int32_t>(10, 0));
+       }},
+  };
+
+  for (const Case& c : cases) Check(c);
+}
+
+// Apart, as they take long under the sanitizers: arrays far past their
+// fields' limits are cut to them.
+TEST_F(ProfileInputs, AMillionEntriesAreCutToTheirLimits) {
+  const Case cases[] = {
+      {"a million DPI stages", WithDevice(R"({"DPIStages": {"StageDPIs": [)" + Repeated("0", 1000000) + "]}}"),
+       Outcome::kKept, [](const Readings& r) { EXPECT_EQ(r.stages.size(), kMaxDpiStages); }, false},
+      {"a million keys", WithDevice(R"({"KeyList": [)" + Repeated("0", 1000000) + "]}"), Outcome::kKept,
+       [](const Readings& r) { EXPECT_EQ(r.keys.size(), kMaxKeyPositions); }},
+  };
+  for (const Case& c : cases) Check(c);
 }
 
 }  // namespace
