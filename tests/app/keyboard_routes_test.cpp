@@ -71,7 +71,9 @@ TEST_F(KeyboardRoutes, SystemPanelChoicesAreKeptAndWrittenToTheKeyboard) {
     ASSERT_TRUE(driver.Click(c.control));
     RunFor(20ms);  // the click's notifications
     EXPECT_EQ(StoredSystem()[c.key].asInt(), c.stored);
-    if (c.byte != 0) EXPECT_EQ(BlockByte(0, c.byte), c.written);
+    if (c.byte != 0) {
+      EXPECT_EQ(BlockByte(0, c.byte), c.written);
+    }
   }
   EXPECT_TRUE(driver.Find<dui::CLabelUI>("repeat_delay_time_label1")->GetText().ends_with("1000ms"));
   ASSERT_TRUE(driver.DragSlider("repeat_rate_slider", 20));
@@ -147,7 +149,9 @@ TEST_F(KeyboardRoutes, AfterWakeUpAndAfterAReplugTheKeyboardIsReadAgainAndItsStr
   sim::Firmware& firmware = Firmware();
   const sim::DeviceId keyboardId = Plugged(0);
   // The screen-colour effect, as the page sets it: the program draws it and
-  // streams it. On-board profiles 1 and 2 hold it too.
+  // streams it (a frame the keyboard shows already is not sent again, so
+  // with nothing on the screen to follow the stream is one frame whenever
+  // the keyboard has to be told). On-board profiles 1 and 2 hold it too.
   profiles::LightInfoRecord light = keyboard_->GetLightRecord();
   light.selectItem = 30;
   keyboard_->SetLightRecord(light);
@@ -158,7 +162,7 @@ TEST_F(KeyboardRoutes, AfterWakeUpAndAfterAReplugTheKeyboardIsReadAgainAndItsStr
               kResultSuccess);
   }
   auto frames = [&] { return firmware.Counters().frames; };
-  ASSERT_TRUE(RunUntil([&] { return frames() > 3; }));
+  ASSERT_TRUE(RunUntil([&] { return frames() > 0; }));
 
   window_->SendMessage(kWmPowerBroadcast, kPowerSuspend, 0);
   RunFor(100ms);
@@ -170,7 +174,7 @@ TEST_F(KeyboardRoutes, AfterWakeUpAndAfterAReplugTheKeyboardIsReadAgainAndItsStr
   EXPECT_EQ(keyboard_->OnboardProfile(), 0);
   window_->SendMessage(kWmPowerBroadcast, kPowerResume, 0);
   ASSERT_TRUE(RunUntil([&] { return keyboard_->OnboardProfile() == 2; }));
-  ASSERT_TRUE(RunUntil([&] { return frames() > asleep + 3 && firmware.Counters().hostLighting; }));
+  ASSERT_TRUE(RunUntil([&] { return frames() > asleep && firmware.Counters().hostLighting; }));
 
   // Pulled out, switched by its own keys, plugged in again.
   auto device = bus_->Device(keyboardId);
@@ -180,7 +184,7 @@ TEST_F(KeyboardRoutes, AfterWakeUpAndAfterAReplugTheKeyboardIsReadAgainAndItsStr
   const uint32_t unplugged = frames();
   bus_->Plug(device);
   ASSERT_TRUE(RunUntil([&] { return Shown(kKeyboardEntry) && keyboard_->OnboardProfile() == 1; }));
-  ASSERT_TRUE(RunUntil([&] { return frames() > unplugged + 3; }));
+  ASSERT_TRUE(RunUntil([&] { return frames() > unplugged; }));
   EXPECT_EQ(keyboard_->GetLightRecord().selectItem, 30);
 }
 

@@ -500,6 +500,18 @@ class PassedKeyboard : public CQuenloKeyboardDevice {
   uint32_t Pass() { return LightThreadPass(); }
 };
 
+// A keyboard with all its key positions, its channel open by cable.
+std::unique_ptr<PassedKeyboard> OpenPassedKeyboard(const std::shared_ptr<sim::SimulatedHidBus>& bus) {
+  auto device = std::make_unique<PassedKeyboard>(bus);
+  device->SetFolderName("keyboard");
+  device->SetLedCount(static_cast<int>(kKeyboardKeyPositions));
+  CommandChannel& channel = device->Channel();
+  EXPECT_TRUE(channel.CableInterface().Open(test::SimInterfacePath(bus, kCommandInterface, kKeyboardByCable), true,
+                                            true, true, false));
+  channel.SetOpen(true);
+  return device;
+}
+
 TEST_P(Keyboard, EffectsRunAtTheSameSpeedHoweverOftenTheThreadWakes) {
   struct Run {
     uint64_t frames;
@@ -507,13 +519,7 @@ TEST_P(Keyboard, EffectsRunAtTheSameSpeedHoweverOftenTheThreadWakes) {
   };
   auto run = [&](uint32_t wakeMs, bool hidden = false, uint8_t effect = 8) {
     ScopedManualClock clock(10000);
-    auto device = std::make_unique<PassedKeyboard>(bus_);
-    device->SetFolderName("keyboard");
-    device->SetLedCount(static_cast<int>(kKeyboardKeyPositions));
-    CommandChannel& channel = device->Channel();
-    EXPECT_TRUE(channel.CableInterface().Open(test::SimInterfacePath(bus_, kCommandInterface, kKeyboardByCable),
-                                              true, true, true, false));
-    channel.SetOpen(true);
+    auto device = OpenPassedKeyboard(bus_);
     profiles::LightInfoRecord light;
     light.selectItem = effect;  // 8: thresholds 4, 3, 3, 3, 2; 30 streams
     light.speed = 0;
@@ -575,13 +581,7 @@ TEST_P(Keyboard, ALightThreadThatSleepsAsItAsksDrawsTheSameFrames) {
   // wakeMs 0: as long as the pass asks.
   auto run = [&](const Case& c, uint32_t wakeMs) {
     ScopedManualClock clock(kStartMs);
-    auto device = std::make_unique<PassedKeyboard>(bus_);
-    device->SetFolderName("keyboard");
-    device->SetLedCount(static_cast<int>(kKeyboardKeyPositions));
-    CommandChannel& channel = device->Channel();
-    EXPECT_TRUE(channel.CableInterface().Open(test::SimInterfacePath(bus_, kCommandInterface, kKeyboardByCable),
-                                              true, true, true, false));
-    channel.SetOpen(true);
+    auto device = OpenPassedKeyboard(bus_);
     profiles::LightInfoRecord light;
     light.selectItem = c.effect;
     light.light = 4;
@@ -627,8 +627,12 @@ TEST_P(Keyboard, ALightThreadThatSleepsAsItAsksDrawsTheSameFrames) {
       }
     }
     // It wakes no more often than the pictures change, or than the buttons look.
-    if (c.effect == 29 && !c.perLedEffect) EXPECT_LE(asked.passes, static_cast<int>(asked.frames) + 2);
-    if (c.perLedEffect) EXPECT_GE(asked.passes, 128);
+    if (c.effect == 29 && !c.perLedEffect) {
+      EXPECT_LE(asked.passes, static_cast<int>(asked.frames) + 2);
+    }
+    if (c.perLedEffect) {
+      EXPECT_GE(asked.passes, 128);
+    }
   }
 }
 
