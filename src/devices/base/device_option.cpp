@@ -73,17 +73,17 @@ constexpr uint32_t kWiredPreviewMs = 10;
 constexpr uint32_t kShownPreviewMs = 62;
 constexpr uint32_t kHiddenPreviewMs = 250;
 constexpr uint32_t kPowerPeriodMs = 5000;
-
-// The shortest time between two previews, and so between two streamed frames.
-uint32_t MinPreviewGapMs(const CQuenloUSBDevice& device) {
-  return device.IsWireless() ? kWirelessPreviewMs : kWiredPreviewMs;
-}
 constexpr uint32_t kLinkWatchPeriodMs = 3000;
 constexpr int kRetryModulus = 20;
 // A device whose start-up read fails is read again after 1 s, then 2, 4
 // and 8 s, and every 8 s from then on.
 constexpr uint32_t kFirstAttachRetryMs = 1000;
 constexpr int kMaxAttachRetryDoublings = 4;
+
+// The shortest time between two previews, and so between two streamed frames.
+uint32_t MinPreviewGapMs(const CQuenloUSBDevice& device) {
+  return device.IsWireless() ? kWirelessPreviewMs : kWiredPreviewMs;
+}
 
 }  // namespace
 
