@@ -1,7 +1,10 @@
-// Start-up of halvorn beside a minimal Qt program that opens one empty
-// 800 x 572 window: the time from starting the process to its first painted
-// frame (each prints "painted" then) and the process's peak memory, as
-// medians of several runs, both under the offscreen platform.
+// Start-up of halvorn beside a minimal Qt program that opens one 800 x 572
+// window, empty and with a few lines of text: the time from starting the
+// process to its first painted frame (each prints "painted" then) and the
+// process's peak memory, as medians of several runs, all under the
+// offscreen platform. The window with text shows what showing any text
+// costs a Qt program (the system's font list, a face or two), which the
+// empty window never pays.
 //
 //   bench_startup_compare [runs]
 #include <sys/resource.h>
@@ -72,14 +75,17 @@ int main(int argc, char** argv) {
   struct Program {
     const char* name;
     const char* path;
+    std::vector<std::string> args;
     std::vector<double> ms;
     std::vector<long> kib;
   };
-  Program programs[] = {{"minimal Qt window", MINIMAL_WINDOW_PATH, {}, {}}, {"halvorn", HALVORN_PATH, {}, {}}};
+  Program programs[] = {{"minimal Qt window", MINIMAL_WINDOW_PATH, {}, {}, {}},
+                        {"  with text", MINIMAL_WINDOW_PATH, {"--text"}, {}, {}},
+                        {"halvorn", HALVORN_PATH, {}, {}, {}}};
   // Alternating, so that a busy moment of the machine hits both alike.
   for (int run = 0; run < runs; ++run) {
     for (Program& program : programs) {
-      const Sample sample = RunOnce(program.path, {});
+      const Sample sample = RunOnce(program.path, program.args);
       if (sample.msToPaint < 0) {
         std::fprintf(stderr, "%s did not report a painted frame\n", program.name);
         return 1;
@@ -92,7 +98,12 @@ int main(int argc, char** argv) {
     std::printf("%-18s first frame %7.1f ms   peak memory %7ld KiB   (median of %d)\n", program.name,
                 Median(program.ms), Median(program.kib), runs);
   }
-  std::printf("ratio halvorn / minimal: time %.2f, memory %.2f\n", Median(programs[1].ms) / Median(programs[0].ms),
-              static_cast<double>(Median(programs[1].kib)) / static_cast<double>(Median(programs[0].kib)));
+  const Program& halvorn = programs[2];
+  for (const Program* yardstick : {&programs[0], &programs[1]}) {
+    std::printf("ratio halvorn / %s: time %.2f, memory %.2f\n",
+                yardstick == &programs[0] ? "empty window" : "window with text",
+                Median(halvorn.ms) / Median(yardstick->ms),
+                static_cast<double>(Median(halvorn.kib)) / static_cast<double>(Median(yardstick->kib)));
+  }
   return 0;
 }
