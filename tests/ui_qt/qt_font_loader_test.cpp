@@ -73,15 +73,15 @@ TEST(QtFontLoader, TheFontTableAddsAFontBeforeItsTextIsDrawn) {
     }
     return QtFontTable::Get(3, dpi).families();
   };
-  const QStringList latin = familiesDrawnWith("Lighting", false);
-  EXPECT_EQ(latin.front(), "Layout Face");
-  EXPECT_EQ(latin.at(1), "Noto Sans");
-  EXPECT_FALSE(latin.contains("Noto Sans Thai"));
-  EXPECT_TRUE(familiesDrawnWith("แป้นพิมพ์", true).contains("Noto Sans Thai"));
+  // The layout's face is installed nowhere: the Latin face stands alone,
+  // with no list that would have Qt search the system's faces.
+  EXPECT_EQ(familiesDrawnWith("Lighting", false), QStringList{"Noto Sans"});
+  const QStringList thai = familiesDrawnWith("แป้นพิมพ์", true);
+  EXPECT_EQ(thai, (QStringList{"Noto Sans", "Noto Sans Thai", "sans-serif"}));
   const QStringList both = familiesDrawnWith("Keyboard 键盘", false);
   EXPECT_TRUE(both.contains("WenQuanYi Micro Hei"));
   // Added later, they still come after the Latin face.
-  EXPECT_EQ(both.at(1), "Noto Sans");
+  EXPECT_EQ(both.front(), "Noto Sans");
   EXPECT_EQ(fonts.FontIds().size(), 3u);
   QtFontTable::Clear();
 }

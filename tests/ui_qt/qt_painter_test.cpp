@@ -386,6 +386,25 @@ TEST_F(QtPainterTest, MeasuresTextWithTheFontsMetrics) {
   EXPECT_GT(painter_->MeasureText("WWWW", -1).cx, wide.cx);
 }
 
+// The fallback families are asked for when the first font is resolved,
+// once: start-up goes on while the faces they name are still being added.
+TEST_F(QtPainterTest, FontTableAsksForTheFallbackFamiliesAtTheFirstFontResolved) {
+  int asked = 0;
+  QtFontTable::SetFallbackFamiliesSource([&asked] {
+    ++asked;
+    return QStringList{"Noto Sans", "Noto Sans Thai"};
+  });
+  QtFontTable::SetFont({.id = 4, .name = "Noto Serif", .size = 14});
+  EXPECT_EQ(asked, 0);
+  // A face the system has leads; the program's faces follow, the system's sans last.
+  EXPECT_EQ(QtFontTable::Get(4, CDPI{}).families(),
+            (QStringList{"Noto Serif", "Noto Sans", "Noto Sans Thai", "sans-serif"}));
+  QtFontTable::Get(-1, CDPI{});
+  EXPECT_EQ(asked, 1);
+  QtFontTable::SetFallbackFamilies({});
+  QtFontTable::Clear();
+}
+
 TEST_F(QtPainterTest, FontTableScalesDeclaredFontsWithDpi) {
   CDPI dpi;
   dpi.SetDPI(144);

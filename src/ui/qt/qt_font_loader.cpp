@@ -154,7 +154,9 @@ QStringList QtFontLoader::Families() {
 
 void QtFontLoader::ServeFontTable() {
   serving_ = true;
-  QtFontTable::SetFallbackFamilies(Families());
+  // Asked for when the first font is resolved: the window's start goes on
+  // meanwhile while the Latin face is still being added.
+  QtFontTable::SetFallbackFamiliesSource([this] { return Families(); });
   QtFontTable::SetTextFontSupply([this](std::string_view text) {
     if (AddFontsFor(text)) QtFontTable::SetFallbackFamilies(Families());
   });

@@ -72,7 +72,8 @@ class QtFontLoader {
   QStringList Families();
   // From now on the painter's font table falls back on the added fonts, and
   // a text that needs a font not added yet has it added before it is
-  // measured or drawn; until the loader goes.
+  // measured or drawn; until the loader goes. Does not wait for the fonts
+  // added at start: the first font the table resolves does.
   void ServeFontTable();
 
  private:

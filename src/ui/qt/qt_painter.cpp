@@ -1,5 +1,6 @@
 #include "ui/qt/qt_painter.h"
 
+#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QImageReader>
 #include <QPainterPath>
@@ -115,9 +116,22 @@ void FitCorners(int& first, int& second, int available) {
 }  // namespace
 
 namespace {
-QStringList& FallbackFamilies() {
-  static QStringList families;
-  return families;
+struct Fallbacks {
+  QStringList families;
+  std::function<QStringList()> pending;  // asked for the families at the first font resolved
+};
+Fallbacks& FallbackState() {
+  static Fallbacks fallbacks;
+  return fallbacks;
+}
+const QStringList& FallbackFamilies() {
+  Fallbacks& fallbacks = FallbackState();
+  if (fallbacks.pending) {
+    const std::function<QStringList()> source = std::move(fallbacks.pending);
+    fallbacks.pending = nullptr;
+    fallbacks.families = source();
+  }
+  return fallbacks.families;
 }
 
 std::function<void(std::string_view)>& TextFontSupply() {
@@ -130,6 +144,7 @@ std::function<void(std::string_view)>& TextFontSupply() {
 struct ResolvedFonts {
   uint64_t generation = 1;
   std::map<std::pair<int, int>, QFont> fonts;
+  std::map<QString, bool> families;  // whether a family has faces
 };
 ResolvedFonts& Resolved() {
   static ResolvedFonts resolved;
@@ -138,6 +153,34 @@ ResolvedFonts& Resolved() {
 void FontsChanged() {
   ++Resolved().generation;
   Resolved().fonts.clear();
+  Resolved().families.clear();
+}
+
+// Whether the system or the program has faces of the family, asked once
+// per name while the fonts stay as they are.
+bool FamilyAvailable(const QString& family) {
+  auto& known = Resolved().families;
+  if (auto found = known.find(family); found != known.end()) return found->second;
+  return known.emplace(family, QFontDatabase::hasFamily(family)).first->second;
+}
+
+// The families a font is drawn with: its own (when there is such a face),
+// then the program's faces, Latin first. A face missing from the front of
+// the list would have Qt search the system's faces for one like it every
+// time a font is first used, and a list of more than one face has it search
+// them for the characters none of them might have: a tenth of start-up each.
+// So a font whose own face is the only one loaded is left without a list (Qt
+// asks the system only when a character is missing); a face for another
+// script, once added, brings the list back, with the system's sans face
+// last.
+QStringList FamiliesFor(const TFontInfo* info) {
+  QStringList families = FallbackFamilies();
+  if (info) {
+    const QString own = QString::fromStdString(info->name);
+    if (families.removeAll(own) > 0 || FamilyAvailable(own)) families.prepend(own);
+  }
+  if (families.size() != 1) families << QStringLiteral("sans-serif");
+  return families;
 }
 
 QFont ResolveFont(int index, const CDPI& dpi) {
@@ -150,10 +193,7 @@ QFont ResolveFont(int index, const CDPI& dpi) {
     }
   }
   QFont font;
-  QStringList families = FallbackFamilies();
-  families << QStringLiteral("sans-serif");
   if (info) {
-    families.prepend(QString::fromStdString(info->name));
     font.setPixelSize(std::max(dpi.Scale(info->size), 1));
     font.setBold(info->bold);
     font.setItalic(info->italic);
@@ -161,7 +201,7 @@ QFont ResolveFont(int index, const CDPI& dpi) {
   } else {
     font.setPixelSize(dpi.Scale(kDefaultFontPx));
   }
-  font.setFamilies(families);
+  font.setFamilies(FamiliesFor(info));
   return font;
 }
 // Descriptions as parsed, by their text: the same few are drawn on every
@@ -206,7 +246,12 @@ void QtFontTable::Use(const std::vector<TFontInfo>& fonts) {
 }
 
 void QtFontTable::SetFallbackFamilies(QStringList families) {
-  FallbackFamilies() = std::move(families);
+  FallbackState() = {std::move(families), nullptr};
+  FontsChanged();
+}
+
+void QtFontTable::SetFallbackFamiliesSource(std::function<QStringList()> source) {
+  FallbackState() = {{}, std::move(source)};
   FontsChanged();
 }
 

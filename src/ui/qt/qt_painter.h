@@ -35,6 +35,9 @@ class QtFontTable {
   // Families tried after a font's own for characters it lacks (the
   // program's loaded fonts: Latin, then Thai, Chinese and Korean faces).
   static void SetFallbackFamilies(QStringList families);
+  // The same, asked of source when a font is first resolved: whatever
+  // gives the families (fonts still being added) is waited for only then.
+  static void SetFallbackFamiliesSource(std::function<QStringList()> source);
   // Gives a text the fonts it needs (the program's fonts that are added on
   // first use) before it is measured or drawn; set by the font loader.
   static void SetTextFontSupply(std::function<void(std::string_view text)> supply);
