@@ -45,12 +45,40 @@ constexpr KeyFunctionItem kShortcuts[] = {
     {"select-all", Shortcut(0x04)}, {"zoom-out", Shortcut(0x2D)}, {"zoom-in", Shortcut(0x2E)},
 };
 
+// The kinds that pick an item of a list, and the type byte their codes
+// have (the shortcuts share theirs with the keyboard keys).
+struct ListKind {
+  KeyFunctionKind kind;
+  uint8_t type;
+  std::span<const KeyFunctionItem> items;
+};
+constexpr ListKind kListKinds[] = {
+    {KeyFunctionKind::kMouseButton, kTypeMouseButton, kMouseButtons},
+    {KeyFunctionKind::kDpi, kTypeDpi, kDpiFunctions},
+    {KeyFunctionKind::kMedia, kTypeMedia, kMediaFunctions},
+    {KeyFunctionKind::kSystem, kTypeSystem, kSystemFunctions},
+    {KeyFunctionKind::kGunKey, kTypeGunKey, kGunKeys},
+    {KeyFunctionKind::kShortcut, kTypeKeyboard, kShortcuts},
+};
+
+bool IsListKind(KeyFunctionKind kind) { return !KeyFunctionItems(kind).empty(); }
+
 // The item whose code is the stored one, or -1.
 int FindItem(KeyFunctionKind kind, KeyCode code) {
   const auto items = KeyFunctionItems(kind);
   const auto found =
       std::find_if(items.begin(), items.end(), [code](const KeyFunctionItem& item) { return item.code == code; });
   return found == items.end() ? -1 : static_cast<int>(found - items.begin());
+}
+
+// The item of a list kind whose code is the stored one; nothing when the
+// list has no such item.
+std::optional<KeyFunction> ListItem(KeyFunctionKind kind, KeyCode code) {
+  KeyFunction function;
+  function.kind = kind;
+  function.item = FindItem(kind, code);
+  if (function.item < 0) return std::nullopt;
+  return function;
 }
 
 uint8_t DelayAndSpeed(const KeyFunction& function) {
@@ -62,20 +90,6 @@ uint8_t DelayAndSpeed(const KeyFunction& function) {
 std::optional<KeyFunction> Read(KeyCode code, size_t macroCount) {
   KeyFunction function;
   switch (code.type) {
-    case kTypeMouseButton:
-    case kTypeDpi:
-    case kTypeMedia:
-    case kTypeSystem:
-    case kTypeGunKey: {
-      function.kind = code.type == kTypeMouseButton ? KeyFunctionKind::kMouseButton
-                      : code.type == kTypeDpi       ? KeyFunctionKind::kDpi
-                      : code.type == kTypeMedia     ? KeyFunctionKind::kMedia
-                      : code.type == kTypeSystem    ? KeyFunctionKind::kSystem
-                                                    : KeyFunctionKind::kGunKey;
-      function.item = FindItem(function.kind, code);
-      if (function.item < 0) return std::nullopt;
-      return function;
-    }
     case kTypeSwing:
     case kTypeWheel: {
       function.kind = code.type == kTypeSwing ? KeyFunctionKind::kSwing : KeyFunctionKind::kWheel;
@@ -92,12 +106,7 @@ std::optional<KeyFunction> Read(KeyCode code, size_t macroCount) {
       function.count = code.code2;
       return function;
     case kTypeKeyboard:
-      if (code.code1 == kShortcutCode1) {
-        function.kind = KeyFunctionKind::kShortcut;
-        function.item = FindItem(function.kind, code);
-        if (function.item < 0) return std::nullopt;
-        return function;
-      }
+      if (code.code1 == kShortcutCode1) return ListItem(KeyFunctionKind::kShortcut, code);
       function.kind = KeyFunctionKind::kKeyboardKey;
       function.modifiers = code.code1;
       function.key = code.code2;
@@ -118,45 +127,34 @@ std::optional<KeyFunction> Read(KeyCode code, size_t macroCount) {
         function.item = code.code2;
       }
       return function;
-    default:
-      return std::nullopt;
+    default: {
+      // The shortcuts' type is the keyboard keys', read above.
+      const auto list = std::find_if(std::begin(kListKinds), std::end(kListKinds),
+                                     [&code](const ListKind& candidate) { return candidate.type == code.type; });
+      if (list == std::end(kListKinds)) return std::nullopt;
+      return ListItem(list->kind, code);
+    }
   }
 }
 
 }  // namespace
 
 std::span<const KeyFunctionItem> KeyFunctionItems(KeyFunctionKind kind) {
-  switch (kind) {
-    case KeyFunctionKind::kMouseButton:
-      return kMouseButtons;
-    case KeyFunctionKind::kDpi:
-      return kDpiFunctions;
-    case KeyFunctionKind::kMedia:
-      return kMediaFunctions;
-    case KeyFunctionKind::kSystem:
-      return kSystemFunctions;
-    case KeyFunctionKind::kGunKey:
-      return kGunKeys;
-    case KeyFunctionKind::kShortcut:
-      return kShortcuts;
-    default:
-      return {};
+  for (const ListKind& list : kListKinds) {
+    if (list.kind == kind) return list.items;
   }
+  return {};
 }
 
 KeyFunction Clamped(KeyFunction in) {
   // Only the fields of the kind are carried; the others stay at their defaults.
   KeyFunction out;
   out.kind = in.kind;
+  if (IsListKind(in.kind)) {
+    out.item = std::clamp(in.item, 0, static_cast<int>(KeyFunctionItems(in.kind).size()) - 1);
+    return out;
+  }
   switch (in.kind) {
-    case KeyFunctionKind::kMouseButton:
-    case KeyFunctionKind::kDpi:
-    case KeyFunctionKind::kMedia:
-    case KeyFunctionKind::kSystem:
-    case KeyFunctionKind::kGunKey:
-    case KeyFunctionKind::kShortcut:
-      out.item = std::clamp(in.item, 0, static_cast<int>(KeyFunctionItems(in.kind).size()) - 1);
-      break;
     case KeyFunctionKind::kSwing:
     case KeyFunctionKind::kWheel:
       // Four bits each for delay and speed, seven for the count; a count of
@@ -186,7 +184,7 @@ KeyFunction Clamped(KeyFunction in) {
     case KeyFunctionKind::kUnknown:
       out.stored = in.stored;
       break;
-    case KeyFunctionKind::kDefault:
+    default:  // the default kind has no fields
       break;
   }
   return out;

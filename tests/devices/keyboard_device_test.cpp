@@ -2,8 +2,6 @@
 // and through its receiver: attach and the key maps, the settings block,
 // the key-table downloads with their macro numbering, failures midway, and
 // what the keyboard reports on its notification interface.
-#include "devices/keyboard/quenlo_keyboard_device.h"
-
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -14,6 +12,7 @@
 
 #include "devices/base/device_messages.h"
 #include "devices/base/device_option.h"
+#include "devices/keyboard/quenlo_keyboard_device.h"
 #include "devices/lighting/led_record.h"
 #include "platform/message_queue.h"
 #include "platform/tick_clock.h"
@@ -83,14 +82,21 @@ class Keyboard : public ::testing::TestWithParam<bool> {
     device->SetModelIndex(1);
     device->SetKeyCount(static_cast<int>(kKeyboardKeyPositions));
     device->SetLedCount(static_cast<int>(kKeyboardKeyPositions));
-    CommandChannel& channel = device->Channel();
+    EXPECT_TRUE(OpenCommandPort(*device));
+    return device;
+  }
+  // The keyboard's command channel open on the path the test runs on.
+  bool OpenCommandPort(CQuenloKeyboardDevice& device) {
+    CommandChannel& channel = device.Channel();
     hid::HidDevice& port = ByReceiver() ? channel.ReceiverInterface() : channel.CableInterface();
-    EXPECT_TRUE(port.Open(test::SimInterfacePath(bus_, kCommandInterface,
-                                                 ByReceiver() ? kKeyboardByReceiver : kKeyboardByCable),
-                          true, true, true, false));
+    if (!port.Open(
+            test::SimInterfacePath(bus_, kCommandInterface, ByReceiver() ? kKeyboardByReceiver : kKeyboardByCable),
+            true, true, true, false)) {
+      return false;
+    }
     channel.SetTransportMode(ByReceiver() ? kTransportReceiver : kTransportCable);
     channel.SetOpen(true);
-    return device;
+    return true;
   }
   sim::Firmware& Firmware() const { return sim::FindPeripheral(*bus_, kKeyboardId)->Device(); }
   std::vector<uint8_t> Settings(int profile) const {
@@ -138,9 +144,9 @@ TEST_P(Keyboard, AttachMapsEveryKeyAndTellsTheWindowTheLink) {
     uint8_t key, led;
   };
   // The keyboard numbers only keys with an LED: the holes shift later LEDs.
-  for (const Case& c : {Case{0, 0, 0}, Case{17, 17, 17}, Case{21, 21, 18}, Case{kPositionA, 64, 61},
-                        Case{105, 105, 101}, Case{125, 125, 121}, Case{18, 18, kNoKeyIndex}, Case{104, 18, kNoKeyIndex},
-                        Case{150, 18, kNoKeyIndex}}) {
+  for (const Case& c :
+       {Case{0, 0, 0}, Case{17, 17, 17}, Case{21, 21, 18}, Case{kPositionA, 64, 61}, Case{105, 105, 101},
+        Case{125, 125, 121}, Case{18, 18, kNoKeyIndex}, Case{104, 18, kNoKeyIndex}, Case{150, 18, kNoKeyIndex}}) {
     EXPECT_EQ(maps.deviceKey[c.position], c.key) << c.position;
     EXPECT_EQ(maps.led[c.position], c.led) << c.position;
   }
@@ -211,7 +217,7 @@ TEST_P(Keyboard, StreamedEffectsSendTheRecordsInTheKeyboardsLedOrder) {
   profiles::LightInfoRecord light = device_->GetLightRecord();
   light.selectItem = 29;
   device_->SetLightRecord(light);
-  device_->StopThreads();  // the records stay as set
+  device_->StopThreads();                                        // the records stay as set
   device_->SetLedColour(21, LedRecord(0xFF, 0x80, 0x00, 0xFF));  // "`", LED 18
   const uint32_t frames = Firmware().Counters().frames;
   device_->PaintPreview();
@@ -331,8 +337,7 @@ TEST_P(Keyboard, ButtonDownloadNumbersMacrosByFirstUseAndSendsOnlyRealKeys) {
   ASSERT_EQ(device_->Attach(), kResultSuccess);
   WriteMacroList(6);
   const KeyAssignment macro5{0x70, 5, 0}, macro2{0x70, 2, 0}, macro9{0x70, 9, 0}, keyB{0x20, 0, 0x05};
-  std::vector<KeyListEntry> keys = {Key(kPositionA, macro5), Key(kPositionS, macro2), Key(66, macro9),
-                                    Key(130, keyB)};
+  std::vector<KeyListEntry> keys = {Key(kPositionA, macro5), Key(kPositionS, macro2), Key(66, macro9), Key(130, keyB)};
   ASSERT_EQ(device_->ButtonDownload(keys), kResultSuccess);
   EXPECT_EQ(DeviceEntry(kPositionA), (std::array<uint8_t, 3>{0x70, 0, 0}));
   EXPECT_EQ(DeviceEntry(kPositionS), (std::array<uint8_t, 3>{0x70, 1, 0}));
@@ -456,9 +461,9 @@ TEST_P(Keyboard, NotificationsAskForARereadAndFollowKeysAndProfiles) {
   light.selectItem = 25;  // the glow that spreads from held keys
   device_->SetLightRecord(light);
   const NotificationInterface which = ByReceiver() ? NotificationInterface::Receiver : NotificationInterface::Cable;
-  device_->AttachSecondaryInterface(ByReceiver() ? kKeyboardByReceiver : kKeyboardByCable,
-                                    test::SimInterfacePath(bus_, kNotificationInterface,
-                                                           ByReceiver() ? kKeyboardByReceiver : kKeyboardByCable));
+  device_->AttachSecondaryInterface(
+      ByReceiver() ? kKeyboardByReceiver : kKeyboardByCable,
+      test::SimInterfacePath(bus_, kNotificationInterface, ByReceiver() ? kKeyboardByReceiver : kKeyboardByCable));
   ASSERT_TRUE(device_->SyncThreadRunning(which));
   sim::Firmware& firmware = Firmware();
   if (ByReceiver()) bus_->Unplug(kKeyboardId);  // reports now come through the receiver
@@ -681,19 +686,15 @@ TEST_P(Keyboard, AChangingStreamSendsEveryChangedFrameInOrderAndAStillOneNothing
     uint8_t effect;
     bool perLedEffect;  // breathing on position 0: a new picture every tick
   };
-  for (const Case& c : {Case{"music with a breathing key", 29, true}, Case{"screen colour, nothing on screen", 30, false}}) {
+  for (const Case& c :
+       {Case{"music with a breathing key", 29, true}, Case{"screen colour, nothing on screen", 30, false}}) {
     SCOPED_TRACE(c.what);
     AnnouncedStream stream(bus_);
     PassedKeyboard& device = stream.device;
+    ASSERT_TRUE(OpenCommandPort(device));
     CommandChannel& channel = device.Channel();
-    hid::HidDevice& port = ByReceiver() ? channel.ReceiverInterface() : channel.CableInterface();
-    ASSERT_TRUE(port.Open(test::SimInterfacePath(bus_, kCommandInterface,
-                                                 ByReceiver() ? kKeyboardByReceiver : kKeyboardByCable),
-                          true, true, true, false));
-    channel.SetTransportMode(ByReceiver() ? kTransportReceiver : kTransportCable);
-    channel.SetOpen(true);
     ASSERT_EQ(device.Attach(), kResultSuccess);  // the key maps
-    device.StopThreads();                         // passes by hand from here
+    device.StopThreads();                        // passes by hand from here
     profiles::LightInfoRecord light = device.GetLightRecord();
     light.selectItem = c.effect;
     light.light = 4;
