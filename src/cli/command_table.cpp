@@ -5,6 +5,7 @@
 #include "cli/device_selection.h"
 #include "cli/help_text.h"
 #include "cli/keyboard_commands.h"
+#include "cli/keymap_command.h"
 #include "cli/list_command.h"
 #include "cli/udev_rules_command.h"
 #include "devices/keyboard/keyboard_settings_block.h"
@@ -138,6 +139,36 @@ const CommandSpec kCommands[] = {
                  "win_lock w_flag 6_key custom_group",
      .devices = "keyboard",
      .run = RunGet},
+    {.name = "keymap",
+     .arguments = "ACTION [POSITION] [FUNCTION]",
+     .options = "--layer=fn",
+     .summary = "what the keys do, or give a key a function",
+     .details = "keymap get: what each key does, one key position a line: the position, the\n"
+                "name of the key there, the kind of its function, its three code bytes, and\n"
+                "the function in the words set takes.\n"
+                "keymap set POSITION FUNCTION: gives the key at POSITION the function in the\n"
+                "current profile of the data folder, then sends the key tables and the\n"
+                "macros they use to the keyboard.\n"
+                "--layer=fn: the function layer (the keys while Fn is held), not the\n"
+                "standard one.\n"
+                "POSITION: a key position from 0 to 169, or the name of the key that is there\n"
+                "(esc, a, f1, kp-enter, left-ctrl, ...); a number is always a position, so\n"
+                "the number row's keys 1 to 0 are positions 22 to 31.\n"
+                "FUNCTION, in any letter case (a wrong word lists the right ones):\n"
+                "  key:a  key:ctrl+shift+a  key:left-ctrl  key:f5  key:0x68 (a HID usage)\n"
+                "  mouse:left|middle|right|forward|back\n"
+                "  media:volume-up|mute|play|...  system:power|sleep|wake-up\n"
+                "  shortcut:copy|paste|...  macro:NAME[:mode=0-3|:repeat=1-255]\n"
+                "  fire:interval=10-255,count=1-255\n"
+                "  swing:count=1-127,delay=0-15,speed=0-15[,reverse]\n"
+                "  wheel:up|down,count=1-127,delay=0-15,speed=0-15\n"
+                "  disabled  default\n"
+                "NAME is a macro's name in the macro editor. dpi: and gun: are the mouse's.",
+     .jsonKeys = "position key kind function type code1 code2 default",
+     .jsonArray = true,
+     .devices = "keyboard",
+     .values = KeymapActions,
+     .run = RunKeymap},
     {.name = "udev-rules",
      .summary = "the udev rules giving the logged-in user the supported devices",
      .details = "The udev rules that tag the supported devices' hidraw nodes, and the keyboard's\n"

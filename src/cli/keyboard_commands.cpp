@@ -7,20 +7,17 @@
 #include <cctype>
 #include <charconv>
 #include <cstdio>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string_view>
 
-#include "cli/device_selection.h"
+#include "cli/attached_keyboard.h"
 #include "cli/device_transfer.h"
 #include "cli/json_output.h"
-#include "devices/keyboard/keyboard_key_layout.h"
 #include "devices/keyboard/keyboard_settings_block.h"
 #include "devices/keyboard/quenlo_keyboard_device.h"
 #include "transport/device_commands.h"
-#include "transport/supported_interfaces.h"
 
 namespace halvorn::cli {
 namespace {
@@ -33,9 +30,6 @@ using profiles::LightNameLists;
 // The block's polling-rate byte; reading the block does not take it into
 // the system settings (the profile's value is the one written back).
 constexpr size_t kPollingRateByte = 22;
-// The keyboard's row of the product table and its folder in the data folder.
-constexpr int kKeyboardModelIndex = 1;
-constexpr const char* kKeyboardFolder = "keyboard";
 
 // What a command changes, decided before the keyboard is touched.
 struct Change {
@@ -163,16 +157,6 @@ std::string ParseProfile(const std::string& argument, const LightNameLists&, Cha
 // or "". Null: the command takes no argument and prints the settings.
 using ArgumentParser = std::string (*)(const std::string& argument, const LightNameLists& names, Change& change);
 
-// The keyboard's device object as the registry makes it, without a page.
-std::unique_ptr<CQuenloKeyboardDevice> MakeKeyboard() {
-  auto keyboard = std::make_unique<CQuenloKeyboardDevice>();
-  keyboard->SetFolderName(kKeyboardFolder);
-  keyboard->SetModelIndex(kKeyboardModelIndex);
-  keyboard->SetKeyCount(static_cast<int>(devices::kKeyboardKeyPositions));
-  keyboard->SetLedCount(static_cast<int>(devices::kKeyboardKeyPositions));
-  return keyboard;
-}
-
 // The page's steps: the change stored in the device object and the profile,
 // the profile saved, the settings block written to the on-board profile the
 // keyboard uses (keeping that block's byte 0). *profileSaved tells whether
@@ -249,15 +233,8 @@ void PrintSettingsText(const Json::Value& settings, std::ostream& out) {
 int RunOnKeyboard(const Invocation& invocation, ArgumentParser parse, std::ostream& out, std::ostream& err) {
   const std::string label = "halvornctl " + invocation.command + ": ";
 
-  const std::unique_ptr<CQuenloKeyboardDevice> keyboard = MakeKeyboard();
-  // The effect names and codes and the default profile come from beside the
-  // program; without them the block cannot be translated.
-  keyboard->LoadNameLists();
-  if (keyboard->LightNames().effectValues.empty() || !std::filesystem::exists(keyboard->DefaultProfilePath())) {
-    err << "halvornctl: the keyboard's default data is missing from "
-        << keyboard->DefaultProfilePath().parent_path().string() << "\n";
-    return 1;
-  }
+  const std::unique_ptr<CQuenloKeyboardDevice> keyboard = LoadKeyboard(err);
+  if (!keyboard) return 1;
   Change change;
   if (parse) {
     if (const std::string problem = parse(invocation.arguments[0], keyboard->LightNames(), change); !problem.empty()) {
@@ -266,29 +243,19 @@ int RunOnKeyboard(const Invocation& invocation, ArgumentParser parse, std::ostre
     }
   }
 
-  std::string error;
-  if (!OpenDeviceChannel("keyboard", keyboard->Channel(), &error)) {
-    err << "halvornctl: " << error << "\n";
-    return 1;
-  }
-  keyboard->SetTypeCode(keyboard->Channel().ReceiverMode() ? kKeyboardByReceiver : kKeyboardByCable);
-  keyboard->SetRole(kCommandInterface);
-
-  int result = keyboard->Attach();
+  if (const int status = AttachKeyboard(*keyboard, label, err); status != 0) return status;
+  int result = kResultSuccess;
   bool profileSaved = true;
-  if (result == kResultSuccess && change.onboardProfile) {
+  if (change.onboardProfile) {
     result = SwitchOnboardProfile(*keyboard, *change.onboardProfile);
     if (result == kResultSuccess && keyboard->OnboardProfile() != *change.onboardProfile) {
       err << label << "the keyboard stayed on on-board profile " << keyboard->OnboardProfile() << "\n";
       return 1;
     }
-  } else if (result == kResultSuccess && (change.light || change.system)) {
+  } else if (change.light || change.system) {
     result = ApplyChange(*keyboard, change, &profileSaved);
   }
-  if (result != kResultSuccess) {
-    err << label << "failed with result " << result << " (" << CommandResultName(result) << ")\n";
-    return 1;
-  }
+  if (result != kResultSuccess) return ReportFailure(label, result, err);
   if (!profileSaved) {
     err << label << "the keyboard took it, but the profile could not be saved to "
         << keyboard->Profile().GetProfilePath().string() << "\n";

@@ -93,6 +93,7 @@ TEST_F(BashCompletion, CompletesWhatIsTyped) {
       {{"halvornctl", "--device", "=", "keyboard", "profile", ""}, {"0", "1", "2", "3"}},
       {{"halvornctl", "--json", "pro"}, {"profile"}},
       {{"halvornctl", "list", "--a"}, {"--all"}},
+      {{"halvornctl", "keymap", "get", "--l"}, {"--layer=fn"}},
       {{"halvornctl", "info", "--j"}, {"--json"}},
       {{"halvornctl", "get", "--"}, {"--device=", "--help", "--json", "--sim-state=", "--simulate=", "--trace"}},
       // No --json where it is refused, no value where any number goes.

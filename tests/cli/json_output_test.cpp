@@ -76,6 +76,7 @@ class JsonOutput : public ::testing::Test {
 // The arguments a command needs to print something.
 const std::map<std::string_view, std::vector<std::string>> kSampleArguments = {
     {"read-memory", {"0x10", "40"}},
+    {"keymap", {"get"}},
 };
 
 TEST_F(JsonOutput, EveryDataCommandPrintsTheKeysItsRowDocuments) {

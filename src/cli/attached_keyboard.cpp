@@ -1,0 +1,54 @@
+#include "cli/attached_keyboard.h"
+
+#include <filesystem>
+#include <string>
+
+#include "cli/device_selection.h"
+#include "devices/keyboard/keyboard_key_layout.h"
+#include "transport/device_commands.h"
+#include "transport/supported_interfaces.h"
+
+namespace halvorn::cli {
+namespace {
+
+using devices::CQuenloKeyboardDevice;
+
+// The keyboard's row of the product table and its folder in the data folder.
+constexpr int kKeyboardModelIndex = 1;
+constexpr const char* kKeyboardFolder = "keyboard";
+
+}  // namespace
+
+std::unique_ptr<CQuenloKeyboardDevice> LoadKeyboard(std::ostream& err) {
+  auto keyboard = std::make_unique<CQuenloKeyboardDevice>();
+  keyboard->SetFolderName(kKeyboardFolder);
+  keyboard->SetModelIndex(kKeyboardModelIndex);
+  keyboard->SetKeyCount(static_cast<int>(devices::kKeyboardKeyPositions));
+  keyboard->SetLedCount(static_cast<int>(devices::kKeyboardKeyPositions));
+  keyboard->LoadNameLists();
+  if (keyboard->LightNames().effectValues.empty() || !std::filesystem::exists(keyboard->DefaultProfilePath())) {
+    err << "halvornctl: the keyboard's default data is missing from "
+        << keyboard->DefaultProfilePath().parent_path().string() << "\n";
+    return nullptr;
+  }
+  return keyboard;
+}
+
+int AttachKeyboard(CQuenloKeyboardDevice& keyboard, std::string_view label, std::ostream& err) {
+  std::string error;
+  if (!OpenDeviceChannel("keyboard", keyboard.Channel(), &error)) {
+    err << "halvornctl: " << error << "\n";
+    return 1;
+  }
+  keyboard.SetTypeCode(keyboard.Channel().ReceiverMode() ? kKeyboardByReceiver : kKeyboardByCable);
+  keyboard.SetRole(kCommandInterface);
+  const int result = keyboard.Attach();
+  return result == kResultSuccess ? 0 : ReportFailure(label, result, err);
+}
+
+int ReportFailure(std::string_view label, int result, std::ostream& err) {
+  err << label << "failed with result " << result << " (" << CommandResultName(result) << ")\n";
+  return 1;
+}
+
+}  // namespace halvorn::cli
