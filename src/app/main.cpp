@@ -13,11 +13,11 @@
 #include <filesystem>
 
 #include "app/main_window.h"
-#include "pages/program_controls.h"
 #include "app/program_fonts.h"
 #include "app/program_messages.h"
 #include "app/screenshot_options.h"
 #include "app/single_copy.h"
+#include "pages/program_controls.h"
 #include "platform/message_queue.h"
 #include "platform/termination_signals.h"
 #include "platform/user_folders.h"
@@ -25,9 +25,11 @@
 #include "profiles/product.h"
 #include "profiles/registry_store.h"
 #include "sim/simulation.h"
+#include "ui/paint_manager.h"
 #include "ui/qt/qt_event_loop.h"
 #include "ui/qt/qt_file_dialog.h"
 #include "ui/qt/qt_font_loader.h"
+#include "ui/qt/qt_key_capture.h"
 #include "ui/qt/qt_menu.h"
 #include "ui/qt/qt_painter.h"
 #include "ui/qt/qt_tray.h"
@@ -54,9 +56,34 @@ bool ChooseQtPlatform(bool screenshot) {
   return false;
 }
 
-void SaveScreenshots(const halvorn::app::ScreenshotOptions& screenshot, dui::CWindowWnd& window,
+// Clicks a control of the window where the user would: at its centre,
+// through the window's input. False when it is missing or not shown.
+bool ClickControl(dui::WindowImplBase& window, const std::string& name) {
+  dui::CPaintManagerUI& manager = window.GetPaintManager();
+  manager.UpdateLayout();
+  dui::CControlUI* control = manager.FindControl(name);
+  if (!control || !control->IsReallyVisible() || !control->IsEnabled()) return false;
+  const dui::CDuiRect& pos = control->GetPos();
+  const dui::CDuiPoint centre{pos.left + pos.GetWidth() / 2, pos.top + pos.GetHeight() / 2};
+  manager.OnMouseMove(centre);
+  manager.OnButtonDown(centre);
+  manager.OnButtonUp(centre);
+  return true;
+}
+
+void SaveScreenshots(const halvorn::app::ScreenshotOptions& screenshot, dui::WindowImplBase& window,
                      halvorn::MessageQueue& queue) {
   bool saved = true;
+  for (const std::string& name : screenshot.clicks) {
+    if (!ClickControl(window, name)) {
+      fprintf(stderr, "halvorn: no control \"%s\" to click is shown\n", name.c_str());
+      saved = false;
+    }
+    // What the click set going (deferred notifications) happens before the next.
+    while (queue.ProcessPending()) {
+    }
+  }
+  window.GetPaintManager().UpdateLayout();
   auto save = [&](dui::CWindowWnd& shown, const std::filesystem::path& png) {
     if (dui::RenderWindowToPng(shown, png)) return;
     fprintf(stderr, "halvorn: %s could not be written\n", png.c_str());
@@ -112,6 +139,7 @@ int main(int argc, char** argv) {
   dui::QtTrayHost trayHost;
   dui::QtMenuHost menuHost;
   dui::QtFileDialogs fileDialogs(host);
+  dui::QtKeyCapture keyCapture;
   const std::filesystem::path programFolder = ProgramFolder();
   // Beside the program in the build tree, under share/ when installed.
   const std::filesystem::path shippedFolder = profiles::ShippedFolder(programFolder);

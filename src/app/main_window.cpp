@@ -5,13 +5,14 @@
 #include "app/device_models.h"
 #include "app/program_messages.h"
 #include "app/tray_menu_placement.h"
-#include "devices/controls/device_key_button.h"
 #include "devices/base/device_messages.h"
 #include "devices/base/device_option.h"
-#include "devices/controls/device_power.h"
-#include "devices/keyboard/quenlo_keyboard_device.h"
 #include "devices/base/quenlo_usb_device.h"
+#include "devices/controls/device_key_button.h"
+#include "devices/controls/device_power.h"
+#include "devices/controls/key_set_control.h"
 #include "devices/controls/select_panel.h"
+#include "devices/keyboard/quenlo_keyboard_device.h"
 #include "pages/circle_progress.h"
 #include "platform/debug_output.h"
 #include "platform/stored_file.h"
@@ -78,13 +79,13 @@ struct ProgramTag {
   const char* tag;
   dui::CControlUI* (*create)();
 };
-constexpr std::array<ProgramTag, 4> kProgramTags{{
+constexpr std::array<ProgramTag, 5> kProgramTags{{
     {"QuenloKeyboardDevice", []() -> dui::CControlUI* { return new devices::CQuenloKeyboardDevice; }},
     {"CircleProgress", []() -> dui::CControlUI* { return new pages::CCircleProgressUI; }},
     {"SelectPanel", []() -> dui::CControlUI* { return new devices::CSelectPanelUI; }},
     {"DeviceKeyButton", []() -> dui::CControlUI* { return new devices::CDeviceKeyButtonUI; }},
+    {"KeySetControl", []() -> dui::CControlUI* { return new devices::CKeySetControlUI; }},
 }};
-
 
 }  // namespace
 

@@ -42,6 +42,7 @@ std::optional<ScreenshotOptions> ParseScreenshotOptions(int argc, const char* co
   constexpr std::string_view kFile = "--screenshot=";
   constexpr std::string_view kAfter = "--screenshot-after=";
   constexpr std::string_view kAll = "--screenshot-all=";
+  constexpr std::string_view kClick = "--screenshot-click=";
   ScreenshotOptions options;
   bool delayGiven = false;
   for (int i = 1; i < argc; ++i) {
@@ -72,10 +73,24 @@ std::optional<ScreenshotOptions> ParseScreenshotOptions(int argc, const char* co
       }
       options.afterMs = ms;
       delayGiven = true;
+    } else if (arg.starts_with(kClick)) {
+      std::string_view names = arg.substr(kClick.size());
+      while (true) {
+        const size_t comma = names.find(',');
+        const std::string_view name = names.substr(0, comma);
+        if (name.empty()) {
+          Fail(error, "--screenshot-click needs control names separated by commas");
+          return std::nullopt;
+        }
+        options.clicks.emplace_back(name);
+        if (comma == std::string_view::npos) break;
+        names.remove_prefix(comma + 1);
+      }
     }
   }
-  if (delayGiven && !options.Wanted()) {
-    Fail(error, "--screenshot-after needs --screenshot=FILE.png or --screenshot-all=DIR");
+  if ((delayGiven || !options.clicks.empty()) && !options.Wanted()) {
+    Fail(error, std::string(delayGiven ? "--screenshot-after" : "--screenshot-click") +
+                    " needs --screenshot=FILE.png or --screenshot-all=DIR");
     return std::nullopt;
   }
   return options;

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace halvorn::app {
 
@@ -20,6 +21,10 @@ struct ScreenshotOptions {
   // for the devices to be found, read and shown (start-up read after
   // 500 ms, the wireless link and the battery soon after).
   int afterMs = kDefaultScreenshotDelayMs;
+  // Controls of the main window clicked in this order before it is
+  // rendered (--screenshot-click=NAME,NAME...), to show a panel the user
+  // opens: a tab, a key.
+  std::vector<std::string> clicks;
 
   bool Wanted() const { return file || allFolder; }
 };
@@ -46,10 +51,11 @@ class ScratchHome {
 // '_' in the title made '_', so that any title gives a plain file name.
 std::string ScreenshotFileName(size_t index, std::string_view title);
 
-// --screenshot=FILE.png, --screenshot-all=DIR and --screenshot-after=MS among the arguments; other
-// arguments are someone else's. Nothing (and *error says why) for a missing
-// file name, a delay that is not a whole number of milliseconds, or a delay
-// without a file.
+// --screenshot=FILE.png, --screenshot-all=DIR, --screenshot-after=MS and
+// --screenshot-click=NAMES among the arguments; other arguments are someone
+// else's. Nothing (and *error says why) for a missing file name, a delay
+// that is not a whole number of milliseconds, an empty name, or a delay or
+// clicks without a file.
 std::optional<ScreenshotOptions> ParseScreenshotOptions(int argc, const char* const* argv, std::string* error);
 
 }  // namespace halvorn::app

@@ -1,9 +1,10 @@
 #include "pages/program_controls.h"
 
-#include "devices/controls/device_key_button.h"
 #include "devices/base/device_option.h"
-#include "devices/controls/device_power.h"
 #include "devices/base/quenlo_usb_device.h"
+#include "devices/controls/device_key_button.h"
+#include "devices/controls/device_power.h"
+#include "devices/controls/key_set_control.h"
 #include "devices/controls/select_panel.h"
 #include "pages/circle_progress.h"
 #include "ui/control_factory.h"
@@ -28,7 +29,9 @@ const std::vector<ProgramControl>& ProgramControls() {
       // CCloudShareListItemUI, CUpdateInfoListItemUI join here.
       {"CDeviceOptionUI", [] { return new devices::CDeviceOptionUI; }},
       {"CMpDevicePowerUI", [] { return new devices::CMpDevicePowerUI; }},
-      // CComboEditContainerElementUI ... CVoice6533ControlUI join here.
+      // CComboEditContainerElementUI ... CMacroControlUI join here.
+      {"CKeySetControlUI", [] { return new devices::CKeySetControlUI; }},
+      // CDeviceProfileUI ... CVoice6533ControlUI join here.
       {"CQuenloUSBDevice", [] { return new devices::CQuenloUSBDevice; }},
       // CQuenloMousePadDevice, CQuenloVO6533Device join here.
   };

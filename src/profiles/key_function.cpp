@@ -107,6 +107,10 @@ std::optional<KeyFunction> Read(KeyCode code, size_t macroCount) {
       return function;
     case kTypeKeyboard:
       if (code.code1 == kShortcutCode1) return ListItem(KeyFunctionKind::kShortcut, code);
+      if (code == kDisabledCode) {
+        function.kind = KeyFunctionKind::kDisabled;
+        return function;
+      }
       function.kind = KeyFunctionKind::kKeyboardKey;
       function.modifiers = code.code1;
       function.key = code.code2;
@@ -197,6 +201,8 @@ KeyCode Encode(const KeyFunction& input, KeyCode defaultCode, KeyCode current) {
       return defaultCode;
     case KeyFunctionKind::kUnknown:
       return function.stored;
+    case KeyFunctionKind::kDisabled:
+      return kDisabledCode;
     case KeyFunctionKind::kSwing:
       return {kTypeSwing, DelayAndSpeed(function),
               static_cast<uint8_t>(function.count | (function.item == 1 ? kDirectionBit : 0))};

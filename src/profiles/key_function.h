@@ -28,14 +28,20 @@ enum class KeyFunctionKind : uint8_t {
   kMacro = 9,
   kGunKey = 10,
   kShortcut = 11,
+  // The key sends nothing: a keyboard key without key or modifier.
+  kDisabled = 12,
   // A stored code no kind describes: shown as unknown, kept as it is.
-  kUnknown = 12,
+  kUnknown = 13,
 };
+
+// The type byte of keyboard keys (and shortcuts).
+inline constexpr uint8_t kKeyboardKeyType = 0x20;
 
 struct KeyCode {
   uint8_t type = 0, code1 = 0, code2 = 0;
   bool operator==(const KeyCode&) const = default;
 };
+inline constexpr KeyCode kDisabledCode{kKeyboardKeyType, 0, 0};
 
 // Modifier bits of a keyboard key's code 1.
 inline constexpr uint8_t kModifierCtrl = 0x01, kModifierShift = 0x02, kModifierAlt = 0x04, kModifierWin = 0x08;

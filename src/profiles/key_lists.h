@@ -12,6 +12,10 @@
 
 namespace halvorn::profiles {
 
+// The layers a device's keys are assigned on: the standard one, and the
+// keyboard's function layer (while its Fn key is held).
+enum class KeyLayer { kStandard = 0, kFunction = 1 };
+
 inline constexpr const char* kKeyListKey = "KeyList";
 inline constexpr const char* kFunctionKeyListKey = "FunctionKeyList";
 

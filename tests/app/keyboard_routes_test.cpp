@@ -1,8 +1,7 @@
 // The keyboard's page in the running main window: what the user changes on
 // its System panel reaches the profile and the keyboard, and a profile the
 // keyboard's own keys switch to is the one the page shows and changes.
-#include "app/main_window_fixture.h"
-#include "devices/keyboard/quenlo_keyboard_device.h"
+#include "app/keyboard_window_fixture.h"
 #include "profiles/json_file.h"
 #include "sim/peripheral_device.h"
 #include "support/sim_interfaces.h"
@@ -14,20 +13,8 @@
 namespace halvorn::app::test {
 namespace {
 
-using devices::CQuenloKeyboardDevice;
-
-class KeyboardRoutes : public MainWindowTest {
+class KeyboardRoutes : public KeyboardWindowTest {
  protected:
-  void StartKeyboard() {
-    Start("keyboard");
-    ASSERT_TRUE(RunUntil([&] { return Selected(kKeyboardEntry); }));
-    keyboard_ = dynamic_cast<CQuenloKeyboardDevice*>(Entry(kKeyboardEntry)->Device());
-    ASSERT_NE(keyboard_, nullptr);
-    // Attached once the entry's start-up read is done.
-    ASSERT_TRUE(RunUntil([&] { return keyboard_->LightThreadRunning(); }));
-    window_->Manager().UpdateLayout();
-  }
-  sim::Firmware& Firmware() const { return sim::FindPeripheral(*bus_, Plugged(0))->Device(); }
   uint8_t BlockByte(int profile, size_t byte) const { return Firmware().Memory().settings.at(profile * 33 + byte); }
   Json::Value StoredSystem() const {
     return profiles::ReadJsonFile(keyboard_->Profile().GetProfilePath())["Device"][0]["SystemStages"];
@@ -42,8 +29,6 @@ class KeyboardRoutes : public MainWindowTest {
     auto* option = dynamic_cast<dui::COptionUI*>(window_->Manager().FindControl(name));
     return option && option->IsSelected();
   }
-
-  CQuenloKeyboardDevice* keyboard_ = nullptr;
 };
 
 TEST_F(KeyboardRoutes, SystemPanelChoicesAreKeptAndWrittenToTheKeyboard) {

@@ -49,6 +49,8 @@ const std::map<std::string, std::vector<std::string>, std::less<>>& SentByClass(
       // A device object holds its page; its controls are what send.
       {"QuenloUSBDevice", {}},
       {"QuenloKeyboardDevice", {}},
+      // The key assignment panel: its controls send, routed by its device.
+      {"KeySetControl", {}},
       // Rows: their list or combo is what sends.
       {"ListLabelElement", {}},
       {"ListContainerElement", {}},
@@ -75,6 +77,7 @@ struct InertControl {
   const char* name;
   NameForm form;
   const char* reason;
+  const char* layout = nullptr;  // only in this layout; null: in any
 };
 
 constexpr InertControl kInertControls[] = {
@@ -82,18 +85,23 @@ constexpr InertControl kInertControls[] = {
     {"setbtn", NameForm::kWhole, "window not built yet: the settings window (hidden in the title bar)"},
     {"about_menu", NameForm::kWhole, "window not built yet: the about window"},
     {"setwnd_menu", NameForm::kWhole, "window not built yet: the settings window"},
-    {"key_", NameForm::kNumbered, "page not built yet: key assignment (the clicked key)"},
-    {"keyboard_device_key_light", NameForm::kWhole, "page not built yet: lighting (rubber-band selection)"},
+    {"keyboard_device_key_light", NameForm::kWhole,
+     "its rubber band is heard from any sender on the keys tab; page not built yet: lighting"},
     {"mouse_key_panel", NameForm::kWhole, "page not built yet: lighting (rubber-band selection)"},
     {"mouse_pad_key_panel", NameForm::kWhole, "page not built yet: lighting (rubber-band selection)"},
     {"headset_key_panel", NameForm::kWhole, "page not built yet: lighting (rubber-band selection)"},
+    {"key_", NameForm::kNumbered, "page not built yet: the mouse's buttons", "XML/DeviceXml/mousedevice.xml"},
+    {"key_", NameForm::kNumbered, "page not built yet: the mouse pad's lights", "XML/DeviceXml/mousepaddevice.xml"},
+    {"key_", NameForm::kNumbered, "page not built yet: the headset's lights", "XML/DeviceXml/vo6533device.xml"},
     {"repeat_input_richedit", NameForm::kWhole, "a box to try the repeat rate in: what is typed just stays"},
     {"<DeviceOption>", NameForm::kWhole, "the entry itself: its option \"device_select\" is what selects it"},
     {"<MpDevicePower>", NameForm::kWhole, "the power indicator only shows the battery"},
 };
 
 // Which window shows a skin file; files of a folder go by the folder.
-enum class Shown { kMainWindow, kMessageBox, kNotALayout };
+// A part of a device page is audited where the page includes it, with its
+// device's routes.
+enum class Shown { kMainWindow, kMessageBox, kDevicePagePart, kNotALayout };
 struct LayoutHome {
   const char* path;  // relative to the skin; ending in "/": the folder
   Shown window;
@@ -101,6 +109,7 @@ struct LayoutHome {
 constexpr LayoutHome kLayoutHomes[] = {
     {"main.xml", Shown::kMainWindow},
     {"menu.xml", Shown::kMainWindow},  // the tray menu
+    {"CustomControlXML/KeySetControl.xml", Shown::kDevicePagePart},
     {"CustomControlXML/", Shown::kMainWindow},
     {"XML/", Shown::kMainWindow},
     {"msg.xml", Shown::kMessageBox},
@@ -120,7 +129,8 @@ std::string Identity(const dui::CControlUI& control) {
   return control.GetName().empty() ? "<" + std::string(control.GetClass()) + ">" : control.GetName();
 }
 
-bool NamesIt(const InertControl& inert, std::string_view identity) {
+bool NamesIt(const InertControl& inert, std::string_view layout, std::string_view identity) {
+  if (inert.layout && layout != inert.layout) return false;
   if (inert.form == NameForm::kWhole) return identity == inert.name;
   const auto numbered = dui::SplitNumberedName(identity);
   return numbered && numbered->prefix == inert.name;
@@ -184,7 +194,7 @@ class RouteAudit {
     });
     bool inert = false;
     for (size_t i = 0; i < inert_.size(); ++i) {
-      if (!NamesIt(inert_[i], identity)) continue;
+      if (!NamesIt(inert_[i], layout, identity)) continue;
       inert = inertUsed_[i] = true;
       if (routed) findings_.push_back(layout + ": " + identity + " has a route now: not inert any more");
     }
@@ -229,7 +239,7 @@ TEST_F(LayoutRoutes, EveryControlInTheSkinThatSendsNotificationsIsRoutedOrListed
       ADD_FAILURE() << path << ": which window shows it? (kLayoutHomes)";
       continue;
     }
-    if (*home == Shown::kNotALayout) continue;
+    if (*home == Shown::kNotALayout || *home == Shown::kDevicePagePart) continue;
     audited.push_back(path);
     const std::vector<RouteKey> routes = *home == Shown::kMessageBox ? messageBox_.NotifyRoutes().Keys()
                                                                      : mainWindow_.NotifyRoutes().Keys();

@@ -8,9 +8,11 @@
 
 #include "app/device_models.h"
 #include "app/main_window.h"
-#include "pages/program_controls.h"
-#include "devices/keyboard/keyboard_key_layout.h"
 #include "devices/base/quenlo_usb_device.h"
+#include "devices/keyboard/keyboard_key_layout.h"
+#include "pages/program_controls.h"
+#include "platform/message_queue.h"
+#include "support/ui_driver.h"
 #include "transport/supported_interfaces.h"
 #include "ui/dialog_builder.h"
 #include "ui/paint_manager.h"
@@ -55,5 +57,34 @@ inline void InitializeLikeTheRegistry(CQuenloUSBDevice& device) {
   device.SetTypeCode(kKeyboardByCable);
   device.Initialize();
 }
+
+// The page alone in a window of the main window's body size.
+class KeyboardPageWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(UseSkin(SKIN_DIR));
+    window_ = dui::test::CreateManagedWindow(MessageQueue::Main(), manager_);
+    manager_.SetClientSize({1000, 536});
+    std::unique_ptr<dui::CControlUI> page = BuildKeyboardPage(mainWindow_, manager_);
+    device_ = dynamic_cast<CQuenloUSBDevice*>(page.get());
+    ASSERT_NE(device_, nullptr);
+    manager_.AttachDialog(page.release());
+    InitializeLikeTheRegistry(*device_);
+    manager_.UpdateLayout();
+  }
+  void TearDown() override { MessageQueue::Main().DestroyWindow(window_); }
+
+  template <typename T>
+  T* Named(std::string_view name) {
+    auto* found = dynamic_cast<T*>(manager_.FindControl(name));
+    EXPECT_NE(found, nullptr) << name;
+    return found;
+  }
+
+  app::CMainWnd mainWindow_{app::MainWindowSettings{}};
+  dui::CPaintManagerUI manager_;
+  WindowHandle window_ = 0;
+  CQuenloUSBDevice* device_ = nullptr;
+};
 
 }  // namespace halvorn::devices::test

@@ -4,17 +4,18 @@
 // keyboard works on, reachable on the system panel; and every text of the
 // page in both languages.
 #include <gtest/gtest.h>
-#include <pugixml.hpp>
 
 #include <map>
 #include <memory>
+#include <pugixml.hpp>
 #include <string>
 #include <vector>
 
-#include "devices/keyboard/quenlo_keyboard_device.h"
 #include "devices/controls/select_panel.h"
+#include "devices/keyboard/quenlo_keyboard_device.h"
 #include "keyboard_page_support.h"
 #include "platform/message_queue.h"
+#include "profiles/key_names.h"
 #include "sim/device_tables.h"
 #include "support/ui_driver.h"
 #include "ui/label.h"
@@ -33,28 +34,8 @@ bool Overlap(const dui::CDuiRect& a, const dui::CDuiRect& b) {
   return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
 }
 
-// The page alone in a window of the main window's body size.
-class KeyboardPage : public ::testing::Test {
+class KeyboardPage : public test::KeyboardPageWindow {
  protected:
-  void SetUp() override {
-    ASSERT_NO_FATAL_FAILURE(test::UseSkin(SKIN_DIR));
-    window_ = dui::test::CreateManagedWindow(MessageQueue::Main(), manager_);
-    manager_.SetClientSize({1000, 536});
-    std::unique_ptr<dui::CControlUI> page = test::BuildKeyboardPage(mainWindow_, manager_);
-    device_ = dynamic_cast<CQuenloUSBDevice*>(page.get());
-    ASSERT_NE(device_, nullptr);
-    manager_.AttachDialog(page.release());
-    test::InitializeLikeTheRegistry(*device_);
-    manager_.UpdateLayout();
-  }
-  void TearDown() override { MessageQueue::Main().DestroyWindow(window_); }
-
-  template <typename T>
-  T* Named(std::string_view name) {
-    auto* found = dynamic_cast<T*>(manager_.FindControl(name));
-    EXPECT_NE(found, nullptr) << name;
-    return found;
-  }
   CSelectPanelUI* Picture() { return Named<CSelectPanelUI>("keyboard_device_key_light"); }
   // The picture's keys by name.
   std::map<std::string, std::vector<CDeviceKeyButtonUI*>> KeysByName() {
@@ -65,11 +46,6 @@ class KeyboardPage : public ::testing::Test {
     }
     return keys;
   }
-
-  app::CMainWnd mainWindow_{app::MainWindowSettings{}};
-  dui::CPaintManagerUI manager_;
-  WindowHandle window_ = 0;
-  CQuenloUSBDevice* device_ = nullptr;
 };
 
 TEST_F(KeyboardPage, PictureHasOneButtonForEachKeyAndNoneForTheGaps) {
@@ -249,14 +225,24 @@ TEST_F(KeyboardPage, SystemPanelHoldsTheOptionsTheKeyboardWorksOn) {
 TEST_F(KeyboardPage, EveryTextOfThePageIsInBothLanguages) {
   pugi::xml_document layout;
   ASSERT_TRUE(layout.load_file(SKIN_DIR "/XML/DeviceXml/keyboarddevice.xml"));
+  pugi::xml_document keyPanel;
+  ASSERT_TRUE(keyPanel.load_file(SKIN_DIR "/CustomControlXML/KeySetControl.xml"));
   std::vector<std::string> ids;
-  for (const pugi::xpath_node found : layout.select_nodes("//*[@textid or @tooltip]")) {
-    for (const char* attribute : {"textid", "tooltip"}) {
-      if (const pugi::xml_attribute id = found.node().attribute(attribute)) ids.emplace_back(id.value());
+  for (const pugi::xml_document* file : {&layout, &keyPanel}) {
+    for (const pugi::xpath_node found : file->select_nodes("//*[@textid or @tooltip]")) {
+      for (const char* attribute : {"textid", "tooltip"}) {
+        if (const pugi::xml_attribute id = found.node().attribute(attribute)) ids.emplace_back(id.value());
+      }
     }
   }
-  // The keyboard reads these through the hidden label.
+  // The keyboard reads this one through the hidden label; the key panel
+  // names keys and says what went wrong.
   ids.emplace_back("Repeat_Delay_Time");
+  for (const profiles::KeyNameRow& key : profiles::KeyNameTable()) ids.emplace_back(key.nameId);
+  for (const char* id : {"keyset_default_is", "keyset_unknown_text", "keyset_key_empty", "keyset_not_saved",
+                         "message_text_6", "message_text_7", "message_text_16"}) {
+    ids.emplace_back(id);
+  }
   ASSERT_GT(ids.size(), 20u);
   for (const char* language : {"lang/en.xml", "lang/zh_CN.xml"}) {
     dui::CResourceManager& resources = dui::CResourceManager::GetInstance();

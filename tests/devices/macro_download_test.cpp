@@ -163,7 +163,7 @@ TEST_F(MacroDownload, KeysReferToTheirMacrosPlaceInTheImage) {
   }
 
   const std::vector<uint8_t> before = Keyboard().Memory().functionLayerTable;
-  ASSERT_EQ(WriteKeyTable(*channel_, KeyLayer::kBase, keys, Folder(), order), kResultSuccess);
+  ASSERT_EQ(WriteKeyTable(*channel_, KeyLayer::kStandard, keys, Folder(), order), kResultSuccess);
   EXPECT_EQ(order, (std::vector<int>{5, 2, 7, 3}));
   const std::vector<uint8_t> table = Keyboard().Memory().keyTable;
   ASSERT_EQ(table.size(), 3u * kKeyboardPositions);

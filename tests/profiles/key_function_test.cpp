@@ -61,6 +61,7 @@ TEST(KeyFunction, EveryKindReadsBackAsItWasStored) {
     functions.push_back(macro);
   }
   functions.push_back(Of(Kind::kDefault));
+  functions.push_back(Of(Kind::kDisabled));
 
   for (const KeyFunction& function : functions) {
     const KeyCode code = Encode(function, kDefaultA, {});

@@ -7,9 +7,14 @@
 
 namespace dui::test {
 
+CControlUI* UiDriver::Lookup(std::string_view name) {
+  if (!scope_) return manager_.FindControl(name);
+  return scope_->FindControl([name](CControlUI* control) { return control->GetName() == name; });
+}
+
 CControlUI* UiDriver::Reachable(std::string_view name) {
   manager_.UpdateLayout();
-  CControlUI* control = manager_.FindControl(name);
+  CControlUI* control = Lookup(name);
   if (!control) {
     ADD_FAILURE() << "no control named \"" << name << "\"";
     return nullptr;
@@ -93,7 +98,7 @@ halvorn::WindowHandle CreateManagedWindow(halvorn::MessageQueue& queue, CPaintMa
 
 bool UiDriver::TypeText(std::string_view name, std::string_view text) {
   if (!Click(name)) return false;
-  CControlUI* control = manager_.FindControl(name);
+  CControlUI* control = Lookup(name);
   if (manager_.GetFocus() != control) {
     ADD_FAILURE() << "control \"" << name << "\" did not take the focus";
     return false;

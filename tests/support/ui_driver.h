@@ -20,6 +20,9 @@ namespace dui::test {
 class UiDriver {
  public:
   explicit UiDriver(CPaintManagerUI& manager) : manager_(manager) {}
+  // Names are looked up inside scope only: a window may hold several pages
+  // whose controls share names (each device's "key_0").
+  UiDriver(CPaintManagerUI& manager, CControlUI* scope) : manager_(manager), scope_(scope) {}
 
   bool Click(std::string_view name);
   bool DoubleClick(std::string_view name);
@@ -40,7 +43,7 @@ class UiDriver {
 
   template <typename T>
   T* Find(std::string_view name) {
-    CControlUI* control = manager_.FindControl(name);
+    CControlUI* control = Lookup(name);
     if (!control) {
       ADD_FAILURE() << "no control named \"" << name << "\"";
       return nullptr;
@@ -55,6 +58,7 @@ class UiDriver {
   }
 
  private:
+  CControlUI* Lookup(std::string_view name);
   // The named control when the user could reach it now, else a failure.
   CControlUI* Reachable(std::string_view name);
   // Whether a pointer at the point lands on the control (or inside it).
@@ -64,6 +68,7 @@ class UiDriver {
   void ClickAt(CDuiPoint point);
 
   CPaintManagerUI& manager_;
+  CControlUI* scope_ = nullptr;
 };
 
 // A window on the queue that hands its messages (timers, deferred

@@ -56,6 +56,14 @@ TEST(ScreenshotOptions, AllWindowsGoToAFolderUnderPlainNames) {
   EXPECT_EQ(ScreenshotFileName(3, "../../etc/passwd"), "window-3-______etc_passwd.png");
 }
 
+TEST(ScreenshotOptions, ClicksAreTakenInOrder) {
+  std::string error;
+  const auto options =
+      Parse({"--screenshot=a.png", "--screenshot-click=key_Op_tab,key_1", "--screenshot-click=x"}, &error);
+  ASSERT_TRUE(options) << error;
+  EXPECT_EQ(options->clicks, (std::vector<std::string>{"key_Op_tab", "key_1", "x"}));
+}
+
 TEST(ScreenshotOptions, RefusesWhatCannotBeMeant) {
   const std::vector<std::vector<const char*>> cases = {
       {"--screenshot="},
@@ -66,6 +74,9 @@ TEST(ScreenshotOptions, RefusesWhatCannotBeMeant) {
       {"--screenshot=a.png", "--screenshot-after=99999999999"},
       {"--screenshot-after=100"},  // a delay for no screenshot
       {"--screenshot-all="},
+      {"--screenshot-click=key_Op_tab"},  // clicks for no screenshot
+      {"--screenshot=a.png", "--screenshot-click="},
+      {"--screenshot=a.png", "--screenshot-click=key_Op_tab,,key_1"},
   };
   for (const auto& args : cases) {
     std::string error;

@@ -2,9 +2,10 @@
 
 #include <algorithm>
 
-#include "devices/controls/device_power.h"
 #include "devices/base/device_messages.h"
 #include "devices/base/device_unavailable.h"
+#include "devices/controls/device_power.h"
+#include "devices/controls/key_set_control.h"
 #include "devices/controls/select_panel.h"
 #include "platform/debug_output.h"
 #include "platform/tick_clock.h"
@@ -277,15 +278,42 @@ void CQuenloUSBDevice::TriggerReactions() { lighting_.TriggerReactions(); }
 void CQuenloUSBDevice::RotateReactionRing(bool direction) { lighting_.RotateReactionRing(direction); }
 void CQuenloUSBDevice::ClearReactionState() { lighting_.ClearReactionState(); }
 
-void CQuenloUSBDevice::ShowFunctionPanel(int type) {
-  functionPanelType_ = type;
+const std::vector<profiles::KeyListEntry>& CQuenloUSBDevice::KeyLayerList(KeyLayer) const {
+  static const std::vector<profiles::KeyListEntry> kNoKeys;
+  return kNoKeys;
+}
+
+KeySaveOutcome CQuenloUSBDevice::StoreKeyAssignments(KeyLayer, std::span<const KeyAssignmentChange>) {
+  return {0, kResultNoReply, false};
+}
+
+CKeySetControlUI* CQuenloUSBDevice::KeySetPanel() {
+  if (!keySetPanel_) {
+    keySetPanel_ = dynamic_cast<CKeySetControlUI*>(
+        FindControl([](dui::CControlUI* c) { return c->GetName() == "KeySetControlItem"; }));
+  }
+  return keySetPanel_;
+}
+
+bool CQuenloUSBDevice::FindFunctionPanels() {
   if (!functionPanel_ || !keyFunctionPanel_) {
     functionPanel_ = dynamic_cast<dui::CTabLayoutUI*>(
         FindControl([](dui::CControlUI* c) { return c->GetName() == "device_function_switch"; }));
     keyFunctionPanel_ = dynamic_cast<dui::CTabLayoutUI*>(
         FindControl([](dui::CControlUI* c) { return c->GetName() == "device_key_function_switch"; }));
-    if (!functionPanel_ || !keyFunctionPanel_) return;
   }
+  return functionPanel_ && keyFunctionPanel_;
+}
+
+void CQuenloUSBDevice::ShowKeySetPanel(bool shown) {
+  CKeySetControlUI* panel = KeySetPanel();
+  if (!panel || !FindFunctionPanels()) return;
+  keyFunctionPanel_->SelectItem(shown ? panel : keyFunctionPanel_->GetItemAt(0));
+}
+
+void CQuenloUSBDevice::ShowFunctionPanel(int type) {
+  functionPanelType_ = type;
+  if (!FindFunctionPanels()) return;
   const int page = FunctionPanelPage(type, IsKeyboardOrMouse());
   functionPanel_->SelectItem(page);
   if (page == 0) keyFunctionPanel_->SelectItem(0);

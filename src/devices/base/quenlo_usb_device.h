@@ -21,6 +21,8 @@
 #include "platform/event.h"
 #include "platform/message_queue.h"
 #include "platform/worker_thread.h"
+#include "profiles/key_function.h"
+#include "profiles/key_lists.h"
 #include "profiles/profile_records.h"
 #include "transport/command_channel.h"
 #include "transport/device_commands.h"
@@ -33,6 +35,7 @@ namespace halvorn::devices {
 
 class CSelectPanelUI;
 class CDeviceOptionUI;
+class CKeySetControlUI;
 class CMpDevicePowerUI;
 
 // The shortest sleep of a light thread between two passes.
@@ -45,6 +48,26 @@ inline constexpr uint32_t kFailedFrameWaitMs = 200;
 inline constexpr uint32_t kPowerStatusLength = 6;
 // The function panel type before the key page shows a panel.
 inline constexpr int kDefaultFunctionPanelType = 1;
+// The function panel type of the keys tab, on which a click on a key opens
+// the key assignment panel.
+inline constexpr int kKeyFunctionPanelType = 2;
+
+using profiles::KeyLayer;
+
+// A key's new assignment.
+struct KeyAssignmentChange {
+  uint16_t position = 0;
+  profiles::KeyCode code;
+};
+
+// What storing key assignments did: the macro download (0, -1 failed, n > 0
+// the image too large by n, and the changed keys went back to their
+// default), the key tables' download and the profile's save.
+struct KeySaveOutcome {
+  int macros = 0;
+  int keys = 0;
+  bool profileSaved = true;
+};
 
 // The notification interfaces of the notification channel; each gets its
 // own synchronisation thread.
@@ -267,6 +290,26 @@ class CQuenloUSBDevice : public dui::CHorizontalLayoutUI,
   virtual void SetLightRecord(const profiles::LightInfoRecord& record) { lightRecord_ = record; }
   virtual void SetMusicLightSettings(int mode, int first, int second);
   virtual void GetMusicLightSettings(int& mode, int& first, int& second) const;
+  // --- key assignment (the key panel and halvornctl keymap)
+  // Whether the device has the layer; a device without keys has none.
+  virtual bool HasKeyLayer(KeyLayer /*layer*/) const { return false; }
+  // The layer's keys: each position's assignment and default.
+  virtual const std::vector<profiles::KeyListEntry>& KeyLayerList(KeyLayer layer) const;
+  // Whether the position's key on the layer may be assigned.
+  virtual bool IsAssignableKey(KeyLayer /*layer*/, int /*position*/) const { return false; }
+  // Gives the keys of the layer their new assignments (positions the layer
+  // lacks are left out), keeps both layers in the profile and saves it, then
+  // sends the macros they use and the key tables. No changes: everything as
+  // it stands is saved and sent again.
+  virtual KeySaveOutcome StoreKeyAssignments(KeyLayer layer, std::span<const KeyAssignmentChange> changes);
+  // Marks on the key picture the keys of the layer whose assignment is not
+  // their default.
+  virtual void MarkChangedKeys(KeyLayer /*layer*/) {}
+  // The page's key assignment panel ("KeySetControlItem"), or null.
+  CKeySetControlUI* KeySetPanel();
+  // Shows the key assignment panel in place of the keys tab's hint, or
+  // the hint again.
+  void ShowKeySetPanel(bool shown);
   virtual void SelectKey(int position) { selectedKey_ = position; }
   int SelectedKey() const { return selectedKey_; }
   virtual void SelectFunctionLayerKey(int position) { functionLayerKey_ = position; }
@@ -279,6 +322,8 @@ class CQuenloUSBDevice : public dui::CHorizontalLayoutUI,
   void AddPageRoutes(Owner& owner, std::span<const dui::NotifyRoute<Owner>> routes) {
     pageRoutes_.Add(owner, routes);
   }
+  // Finds the function tabs' panels of the page; false when it has none.
+  bool FindFunctionPanels();
   // Whether the device is a keyboard or a mouse (by cable or receiver).
   bool IsKeyboardOrMouse() const;
   // Binds the panel's "key_" + n buttons to key positions and the buttons
@@ -360,6 +405,7 @@ class CQuenloUSBDevice : public dui::CHorizontalLayoutUI,
   CSelectPanelUI* selectPanel_ = nullptr;
   dui::CTabLayoutUI* functionPanel_ = nullptr;
   dui::CTabLayoutUI* keyFunctionPanel_ = nullptr;
+  CKeySetControlUI* keySetPanel_ = nullptr;
   std::map<int, int> keyMap_;
   // What the unavailable notice hides while it is shown.
   std::vector<dui::CControlUI*> hiddenForNotice_;

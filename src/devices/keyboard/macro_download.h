@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "devices/keyboard/keyboard_key_layout.h"
+#include "profiles/key_lists.h"
 #include "profiles/macro_store.h"
 #include "profiles/profile_records.h"
 #include "transport/command_channel.h"
@@ -72,7 +73,7 @@ KeyAssignment DeviceAssignment(const profiles::KeyListEntry& key, size_t macroCo
 std::vector<uint8_t> DeviceKeyTable(const std::vector<profiles::KeyListEntry>& keys, size_t tableLength,
                                     size_t macroCount, std::vector<int>& order);
 
-enum class KeyLayer { kBase, kFunction };
+using profiles::KeyLayer;
 
 // Sends the layer's table (channel.TableLength() bytes) inside one transfer,
 // macro references remapped to `order` with the macro count of the folder's

@@ -4,10 +4,12 @@
 #include <chrono>
 
 #include "devices/base/device_messages.h"
-#include "devices/keyboard/keyboard_system_options.h"
-#include "devices/lighting/led_record.h"
-#include "devices/keyboard/macro_download.h"
+#include "devices/base/key_set_routes.h"
+#include "devices/controls/key_set_control.h"
 #include "devices/controls/select_panel.h"
+#include "devices/keyboard/keyboard_system_options.h"
+#include "devices/keyboard/macro_download.h"
+#include "devices/lighting/led_record.h"
 #include "platform/debug_output.h"
 #include "platform/tick_clock.h"
 #include "profiles/document_fields.h"
@@ -46,9 +48,8 @@ constexpr uint32_t kHiddenPassMs = 250;
 constexpr uint64_t kMaxCatchUpTicks = kHiddenPassMs * kTicksPerSecond / 1000 + 8;
 // The function-layer key keeps its own entry in the function layer.
 constexpr size_t kFunctionLayerKey = 110;
-// Key-function panel types that show the function-layer key's two states.
-constexpr int kStandardLayerType = 1;
-constexpr int kFunctionLayerType = 2;
+// The function panel type of the lighting tab.
+constexpr int kLightingPanelType = 1;
 
 // The music effect and the synchronised one are streamed by the preview.
 bool Streams(int effect) { return effect == 29 || effect == 30; }
@@ -60,6 +61,7 @@ CQuenloKeyboardDevice::CQuenloKeyboardDevice(std::shared_ptr<hid::HidBackend> ba
   for (auto& position : positionOfKey_) position = kNoKeyIndex;
   // The page's routes, panel by panel.
   AddPageRoutes(*this, SystemPanelRoutes());
+  AddPageRoutes<CQuenloUSBDevice>(*this, KeySetRoutes());
 }
 
 CQuenloKeyboardDevice::~CQuenloKeyboardDevice() {
@@ -78,8 +80,9 @@ void CQuenloKeyboardDevice::Initialize() {
   auto* panel = dynamic_cast<CSelectPanelUI*>(
       FindControl([](dui::CControlUI* control) { return control->GetName() == kKeyPanelName; }));
   BindPageButtons(panel);
-  // The page controllers (profile strip, lighting, macros, key assignment)
-  // take this device here as they arrive.
+  if (CKeySetControlUI* keys = KeySetPanel()) keys->SetDeviceKind(KeySetDeviceKind::kKeyboard);
+  // The page controllers (profile strip, lighting, macros) take this device
+  // here as they arrive.
 }
 
 template <typename T>
@@ -309,7 +312,7 @@ uint32_t CQuenloKeyboardDevice::StreamFramePeriodMs() const {
 
 void CQuenloKeyboardDevice::PaintPreview() {
   if (!HasLightingControl()) return;
-  const bool lightingPanel = FunctionPanelType() == kStandardLayerType;
+  const bool lightingPanel = FunctionPanelType() == kLightingPanelType;
   // Nobody sees the buttons while the window is in the tray, and about 20
   // pictures a second show a light moving smoothly enough on screen.
   // A change of panel shows at once.
@@ -656,6 +659,49 @@ int CQuenloKeyboardDevice::FunctionLayerDownload(const std::vector<KeyListEntry>
   return SendKeyTable(DownloadTable(functionTable_, sent, order), true);
 }
 
+// --- key assignment ---------------------------------------------------------------
+
+const std::vector<KeyListEntry>& CQuenloKeyboardDevice::KeyLayerList(KeyLayer layer) const {
+  return layer == KeyLayer::kFunction ? functionKeyList_ : keyList_;
+}
+
+bool CQuenloKeyboardDevice::IsAssignableKey(KeyLayer layer, int position) const {
+  if (position < 0 || position >= static_cast<int>(kKeyboardSentPositions)) return false;
+  if (layer == KeyLayer::kFunction && position == static_cast<int>(kFunctionLayerKey)) return false;
+  const auto& keys = KeyLayerList(layer);
+  return std::any_of(keys.begin(), keys.end(),
+                     [position](const KeyListEntry& key) { return key.position == position; });
+}
+
+KeySaveOutcome CQuenloKeyboardDevice::StoreKeyAssignments(KeyLayer layer,
+                                                          std::span<const KeyAssignmentChange> changes) {
+  std::vector<KeyListEntry>& keys = layer == KeyLayer::kFunction ? functionKeyList_ : keyList_;
+  auto assign = [&](bool toDefault) {
+    for (const KeyAssignmentChange& change : changes) {
+      if (!IsAssignableKey(layer, change.position)) continue;
+      for (KeyListEntry& key : keys) {
+        if (key.position != change.position) continue;
+        key.type = toDefault ? key.defaultType : change.code.type;
+        key.code1 = toDefault ? key.defaultCode1 : change.code.code1;
+        key.code2 = toDefault ? key.defaultCode2 : change.code.code2;
+      }
+    }
+  };
+  assign(false);
+  KeySaveOutcome outcome;
+  outcome.macros = MacroDownload();
+  // The macros the keys use do not fit: the keys just changed keep their
+  // default rather than point at a macro the keyboard does not have.
+  if (outcome.macros > 0) assign(true);
+  profile_.SetKeyList(keyList_);
+  profile_.SetFunctionKeyList(functionKeyList_);
+  outcome.profileSaved = profile_.Save();
+  outcome.keys = ButtonDownloadCurrent();
+  if (outcome.keys == kResultSuccess) outcome.keys = FunctionLayerDownloadCurrent();
+  MarkChangedKeys(layer);
+  return outcome;
+}
+
 int CQuenloKeyboardDevice::FunctionLayerDownloadCurrent() { return FunctionLayerDownload(functionKeyList_); }
 
 int CQuenloKeyboardDevice::MacroDownload() {
@@ -710,11 +756,14 @@ void CQuenloKeyboardDevice::KeyEvent(int deviceKey, KeyEventKind kind) {
 
 void CQuenloKeyboardDevice::ShowFunctionPanel(int type) {
   CQuenloUSBDevice::ShowFunctionPanel(type);
-  // The function-layer key shows which layer is being edited.
-  if (CDeviceKeyButtonUI* fnKey = KeyButton(static_cast<int>(kFunctionLayerKey))) {
-    if (type == kStandardLayerType) fnKey->SetKeySetMark(false);
-    if (type == kFunctionLayerType) fnKey->SetKeySetMark(true);
-  }
+  // The keys tab marks the keys of the layer it edits, and the Fn key while
+  // that is the function layer; elsewhere the standard layer's.
+  MarkChangedKeys(ShownKeyLayer());
+}
+
+KeyLayer CQuenloKeyboardDevice::ShownKeyLayer() {
+  const CKeySetControlUI* keys = KeySetPanel();
+  return keys && FunctionPanelType() == kKeyFunctionPanelType ? keys->Layer() : KeyLayer::kStandard;
 }
 
 void CQuenloKeyboardDevice::SelectKey(int position) {
@@ -722,8 +771,15 @@ void CQuenloKeyboardDevice::SelectKey(int position) {
   for (int j = 0; j < GetKeyCount(); ++j) {
     if (CDeviceKeyButtonUI* button = KeyButton(j)) button->SetSelected(j == position);
   }
+  MarkChangedKeys(ShownKeyLayer());
+}
+
+void CQuenloKeyboardDevice::MarkChangedKeys(KeyLayer layer) {
+  if (CDeviceKeyButtonUI* fnKey = KeyButton(static_cast<int>(kFunctionLayerKey))) {
+    fnKey->SetKeySetMark(layer == KeyLayer::kFunction && FunctionPanelType() == kKeyFunctionPanelType);
+  }
   // Keys that carry another assignment than their own are marked.
-  for (const KeyListEntry& key : keyList_) {
+  for (const KeyListEntry& key : KeyLayerList(layer)) {
     CDeviceKeyButtonUI* button = KeyButton(key.position);
     if (!button) continue;
     const bool changed = key.type != key.defaultType || key.code1 != key.defaultCode1 || key.code2 != key.defaultCode2;
@@ -750,7 +806,8 @@ void CQuenloKeyboardDevice::RefreshPage() {
   SetFlagOption("6flag_option", systemStages_.key6Flag != 0);
   SetRepeatRate(systemStages_.repeat);
   SelectRepeatDelayOption(systemStages_.repeatDelay);
-  // The lighting, key and macro panels show their values as they arrive.
+  MarkChangedKeys(ShownKeyLayer());
+  // The lighting and macro panels show their values as they arrive.
 }
 
 void CQuenloKeyboardDevice::SelectPollingRateOption(int n) {

@@ -88,6 +88,13 @@ class CQuenloKeyboardDevice : public CQuenloUSBDevice {
   std::string ProfileName() const override;
   bool SaveProfile() override;
   void SetLightRecord(const profiles::LightInfoRecord& record) override;
+  bool HasKeyLayer(KeyLayer) const override { return true; }
+  const std::vector<profiles::KeyListEntry>& KeyLayerList(KeyLayer layer) const override;
+  // Every key of the layout but the Fn key on the function layer, which
+  // the keyboard keeps as it is.
+  bool IsAssignableKey(KeyLayer layer, int position) const override;
+  KeySaveOutcome StoreKeyAssignments(KeyLayer layer, std::span<const KeyAssignmentChange> changes) override;
+  void MarkChangedKeys(KeyLayer layer) override;
   void SelectKey(int position) override;
   void SelectFunctionLayerKey(int position) override;
   void MusicLevels(std::span<const uint8_t> levels) override;
@@ -161,6 +168,8 @@ class CQuenloKeyboardDevice : public CQuenloUSBDevice {
   std::vector<uint8_t> DownloadTable(const std::vector<uint8_t>& base, const std::vector<profiles::KeyListEntry>& keys,
                                      std::vector<int>& order) const;
   int SendKeyTable(const std::vector<uint8_t>& table, bool functionLayer);
+  // The layer whose changed keys the picture marks.
+  KeyLayer ShownKeyLayer();
   std::vector<int> UsedMacros() const;
   std::optional<std::filesystem::path> KeyMapFile() const;
   void KeepKeyMaps(const std::vector<uint8_t>& keyBytes);

@@ -1,0 +1,55 @@
+#include "ui/key_capture.h"
+
+#include <utility>
+
+namespace dui {
+namespace {
+
+struct CaptureState {
+  const void* owner = nullptr;
+  CKeyCapture::Sink sink;
+  IKeyCaptureBackend* backend = nullptr;
+};
+
+CaptureState& State() {
+  static CaptureState state;
+  return state;
+}
+
+}  // namespace
+
+void CKeyCapture::Begin(const void* owner, Sink sink) {
+  CaptureState& state = State();
+  const bool wasActive = state.owner != nullptr;
+  state.owner = owner;
+  state.sink = std::move(sink);
+  if (!wasActive && state.backend) state.backend->Start();
+}
+
+void CKeyCapture::End(const void* owner) {
+  CaptureState& state = State();
+  if (!owner || state.owner != owner) return;
+  state.owner = nullptr;
+  state.sink = nullptr;
+  if (state.backend) state.backend->Stop();
+}
+
+bool CKeyCapture::IsActive() { return State().owner != nullptr; }
+bool CKeyCapture::IsActive(const void* owner) { return owner && State().owner == owner; }
+
+bool CKeyCapture::Deliver(const CapturedKey& key) {
+  CaptureState& state = State();
+  if (!state.owner || !state.sink) return false;
+  // The sink may end the capture (or start another) while it runs.
+  const Sink sink = state.sink;
+  return sink(key);
+}
+
+void CKeyCapture::SetBackend(IKeyCaptureBackend* backend) {
+  CaptureState& state = State();
+  if (state.backend && state.owner) state.backend->Stop();
+  state.backend = backend;
+  if (state.backend && state.owner) state.backend->Start();
+}
+
+}  // namespace dui

@@ -1,0 +1,49 @@
+// Keys taken for the program itself, wherever the focus is: while a capture
+// runs, every key press and release goes to its owner and nowhere else (the
+// key assignment panel learns the key the user wants that way, so that a
+// key the desktop or the focused edit would act on is not acted on). The Qt
+// backend feeds it from an application-wide event filter that it installs
+// only while a capture runs; tests feed it directly. Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+namespace dui {
+
+// A key by its virtual-key code (Windows numbering, the left and right
+// modifiers told apart: 0xA0-0xA5, 0x5B, 0x5C), pressed or released.
+struct CapturedKey {
+  uint32_t virtualKey = 0;
+  bool pressed = true;
+};
+
+class IKeyCaptureBackend {
+ public:
+  virtual ~IKeyCaptureBackend() = default;
+  // Start and stop taking the keys of the whole program.
+  virtual void Start() = 0;
+  virtual void Stop() = 0;
+};
+
+class CKeyCapture {
+ public:
+  // Whether the owner took the key; a key it does not take goes on as if
+  // there were no capture (the owner may have ended it, e.g. because it is
+  // no longer shown).
+  using Sink = std::function<bool(const CapturedKey&)>;
+
+  // Starts the owner's capture, ending any other.
+  static void Begin(const void* owner, Sink sink);
+  // Ends the owner's capture; another owner's goes on.
+  static void End(const void* owner);
+  static bool IsActive();
+  static bool IsActive(const void* owner);
+  // A key of the program; true when the capture took it.
+  static bool Deliver(const CapturedKey& key);
+
+  // Null: nothing feeds captures but Deliver.
+  static void SetBackend(IKeyCaptureBackend* backend);
+};
+
+}  // namespace dui

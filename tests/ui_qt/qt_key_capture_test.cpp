@@ -1,0 +1,121 @@
+// The key capture's Qt side: key events become virtual-key codes (the
+// physical key where the platform tells it), and while a capture runs no
+// widget sees a key; when it ends, or its owner declines a key, they do.
+#include "ui/qt/qt_key_capture.h"
+
+#include <gtest/gtest.h>
+
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTest>
+#include <vector>
+
+#include "support/qt_test_app.h"
+
+namespace dui {
+namespace {
+
+TEST(QtKeyCapture, KeysBecomeVirtualKeyCodes) {
+  test::TestApp();
+  struct Case {
+    int qtKey;
+    Qt::KeyboardModifiers modifiers;
+    quint32 scanCode;  // X11/Wayland key code: the kernel's plus 8
+    bool platformCodes;
+    uint32_t expected;
+  };
+  const Case cases[] = {
+      // The physical key: the right-hand modifiers, the digit under Shift,
+      // the keypad's Enter.
+      {Qt::Key_Control, Qt::NoModifier, 29 + 8, true, 0xA2},
+      {Qt::Key_Control, Qt::NoModifier, 97 + 8, true, 0xA3},
+      {Qt::Key_AltGr, Qt::NoModifier, 100 + 8, true, 0xA5},
+      {Qt::Key_Exclam, Qt::ShiftModifier, 2 + 8, true, '1'},
+      {Qt::Key_Enter, Qt::KeypadModifier, 96 + 8, true, 262},
+      {Qt::Key_Super_L, Qt::NoModifier, 126 + 8, true, 0x5C},
+      // A key code the table lacks falls back on the Qt key.
+      {Qt::Key_F13, Qt::NoModifier, 183 + 8, true, 0x7C},
+      // Without key codes (the offscreen platform): the Qt key.
+      {Qt::Key_Control, Qt::NoModifier, 0, false, 0xA2},
+      {Qt::Key_A, Qt::NoModifier, 0, false, 'A'},
+      {Qt::Key_F5, Qt::NoModifier, 0, false, 0x74},
+      {Qt::Key_5, Qt::KeypadModifier, 0, false, 0x65},
+      {Qt::Key_Enter, Qt::KeypadModifier, 0, false, 262},
+      {Qt::Key_Return, Qt::NoModifier, 0, false, 0x0D},
+      {Qt::Key_Slash, Qt::KeypadModifier, 0, false, 0x6F},
+      {Qt::Key_VolumeUp, Qt::NoModifier, 0, false, 0xAF},
+      {Qt::Key_Launch0, Qt::NoModifier, 0, false, 0},
+  };
+  for (const Case& c : cases) {
+    const QKeyEvent event(QEvent::KeyPress, c.qtKey, c.modifiers, c.scanCode, 0, 0);
+    EXPECT_EQ(QtVirtualKey(event, c.platformCodes), c.expected) << std::hex << c.qtKey << " " << c.scanCode;
+  }
+}
+
+TEST(QtKeyCapture, WhileACaptureRunsNoWidgetSeesTheKeys) {
+  test::TestApp();
+  QtKeyCapture backend;
+  QLineEdit edit;
+  edit.show();
+  edit.setFocus();
+  std::vector<CapturedKey> taken;
+  bool takes = true;
+  const int owner = 0;
+  CKeyCapture::Begin(&owner, [&](const CapturedKey& key) {
+    taken.push_back(key);
+    return takes;
+  });
+
+  QTest::keyClick(&edit, Qt::Key_A);
+  QTest::keyClick(&edit, Qt::Key_Return);
+  EXPECT_TRUE(edit.text().isEmpty());
+  ASSERT_EQ(taken.size(), 4u);
+  EXPECT_EQ(taken[0].virtualKey, uint32_t{'A'});
+  EXPECT_TRUE(taken[0].pressed);
+  EXPECT_FALSE(taken[1].pressed);
+  EXPECT_EQ(taken[2].virtualKey, 0x0Du);
+
+  // A key the owner declines goes on to the widget.
+  takes = false;
+  QTest::keyClick(&edit, Qt::Key_B);
+  EXPECT_EQ(edit.text(), "b");
+  // Ended, the filter is gone: keys reach the widget and nothing else.
+  takes = true;
+  taken.clear();
+  CKeyCapture::End(&owner);
+  QTest::keyClick(&edit, Qt::Key_C);
+  EXPECT_EQ(edit.text(), "bc");
+  EXPECT_TRUE(taken.empty());
+}
+
+TEST(KeyCapture, OneOwnerAtATimeAndOnlyItEndsIt) {
+  struct Backend : IKeyCaptureBackend {
+    int running = 0;
+    void Start() override { ++running; }
+    void Stop() override { --running; }
+  } backend;
+  CKeyCapture::SetBackend(&backend);
+  const int first = 0, second = 0;
+  int firstKeys = 0, secondKeys = 0;
+  CKeyCapture::Begin(&first, [&](const CapturedKey&) { return ++firstKeys, true; });
+  EXPECT_EQ(backend.running, 1);
+  CKeyCapture::Begin(&second, [&](const CapturedKey&) { return ++secondKeys, true; });
+  EXPECT_EQ(backend.running, 1) << "one filter, whoever captures";
+  EXPECT_TRUE(CKeyCapture::Deliver({'A', true}));
+  EXPECT_EQ(firstKeys, 0);
+  EXPECT_EQ(secondKeys, 1);
+  CKeyCapture::End(&first);  // no longer its capture: nothing ends
+  EXPECT_TRUE(CKeyCapture::IsActive(&second));
+  // A sink may end its own capture while it runs.
+  CKeyCapture::Begin(&first, [&](const CapturedKey&) {
+    CKeyCapture::End(&first);
+    return false;
+  });
+  EXPECT_FALSE(CKeyCapture::Deliver({'A', true}));
+  EXPECT_FALSE(CKeyCapture::IsActive());
+  EXPECT_EQ(backend.running, 0);
+  CKeyCapture::SetBackend(nullptr);
+}
+
+}  // namespace
+}  // namespace dui
