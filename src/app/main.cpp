@@ -8,6 +8,7 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QTimer>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -25,6 +26,7 @@
 #include "profiles/product.h"
 #include "profiles/registry_store.h"
 #include "sim/simulation.h"
+#include "ui/combo.h"
 #include "ui/paint_manager.h"
 #include "ui/qt/qt_event_loop.h"
 #include "ui/qt/qt_file_dialog.h"
@@ -57,17 +59,37 @@ bool ChooseQtPlatform(bool screenshot) {
 }
 
 // Clicks a control of the window where the user would: at its centre,
-// through the window's input. False when it is missing or not shown.
-bool ClickControl(dui::WindowImplBase& window, const std::string& name) {
+// through the window's input; "NAME:N" opens a list and picks its row N.
+// False when it is missing or not shown.
+bool ClickControl(dui::WindowImplBase& window, std::string_view click) {
   dui::CPaintManagerUI& manager = window.GetPaintManager();
+  const size_t colon = click.rfind(':');
+  const std::string name(click.substr(0, colon));
+  int row = -1;
+  if (colon != std::string_view::npos) {
+    const std::string_view number = click.substr(colon + 1);
+    const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), row);
+    if (error != std::errc() || end != number.data() + number.size() || row < 0) return false;
+  }
+  auto clickAt = [&manager](const dui::CDuiRect& pos) {
+    const dui::CDuiPoint centre{pos.left + pos.GetWidth() / 2, pos.top + pos.GetHeight() / 2};
+    manager.OnMouseMove(centre);
+    manager.OnButtonDown(centre);
+    manager.OnButtonUp(centre);
+  };
   manager.UpdateLayout();
-  dui::CControlUI* control = manager.FindControl(name);
-  if (!control || !control->IsReallyVisible() || !control->IsEnabled()) return false;
-  const dui::CDuiRect& pos = control->GetPos();
-  const dui::CDuiPoint centre{pos.left + pos.GetWidth() / 2, pos.top + pos.GetHeight() / 2};
-  manager.OnMouseMove(centre);
-  manager.OnButtonDown(centre);
-  manager.OnButtonUp(centre);
+  // The one shown: every device's page has its own "key_0".
+  dui::CControlUI* control = manager.GetRoot() ? manager.GetRoot()->FindControl([&name](dui::CControlUI* found) {
+    return found->GetName() == name && found->IsReallyVisible();
+  })
+                                               : nullptr;
+  if (!control || !control->IsEnabled()) return false;
+  clickAt(control->GetPos());
+  if (row < 0) return true;
+  auto* combo = dynamic_cast<dui::CComboUI*>(control);
+  dui::CControlUI* item = combo && combo->IsDropped() ? combo->GetItemAt(row) : nullptr;
+  if (!item || !item->IsVisible()) return false;
+  clickAt(item->GetPos());
   return true;
 }
 

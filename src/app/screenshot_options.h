@@ -22,8 +22,8 @@ struct ScreenshotOptions {
   // 500 ms, the wireless link and the battery soon after).
   int afterMs = kDefaultScreenshotDelayMs;
   // Controls of the main window clicked in this order before it is
-  // rendered (--screenshot-click=NAME,NAME...), to show a panel the user
-  // opens: a tab, a key.
+  // rendered (--screenshot-click=NAME,NAME:N...), to show a panel the user
+  // opens: a tab, a key, row N of a list.
   std::vector<std::string> clicks;
 
   bool Wanted() const { return file || allFolder; }

@@ -240,7 +240,7 @@ TEST_F(KeyboardPage, EveryTextOfThePageIsInBothLanguages) {
   ids.emplace_back("Repeat_Delay_Time");
   for (const profiles::KeyNameRow& key : profiles::KeyNameTable()) ids.emplace_back(key.nameId);
   for (const char* id : {"keyset_default_is", "keyset_unknown_text", "keyset_key_empty", "keyset_not_saved",
-                         "message_text_6", "message_text_7", "message_text_16"}) {
+                         "keyset_key_prompt", "message_text_6", "message_text_7", "message_text_16"}) {
     ids.emplace_back(id);
   }
   ASSERT_GT(ids.size(), 20u);

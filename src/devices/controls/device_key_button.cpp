@@ -136,6 +136,12 @@ void CDeviceKeyButtonUI::PaintBorder(dui::IPainter& painter) {
   // bytes per key here, not a picture of each.
   if (keyUnsetMark_ && !keyUnsetImage_.empty()) painter.DrawImage(pos_, keyUnsetImage_);
   if (keySetMark_ && !keySetImage_.empty()) painter.DrawImage(pos_, keySetImage_);
+  // A chosen key (the one being assigned, the rubber band's) wears the
+  // accent ring, whatever its light.
+  if (selected_) {
+    const dui::CDPI& dpi = painter.GetDPI();
+    painter.DrawBorder(pos_, dui::look::kAccent, dpi.Scale(2), dpi.Scale(GetBorderRound()));
+  }
   CButtonUI::PaintText(painter);
 }
 

@@ -257,6 +257,8 @@ void CKeySetControlUI::ShowPage(KeyFunctionKind kind) {
   if (!shown) return;
   c_.function->SelectItem(c_.function->GetItemIndex(item));
   c_.pages->SelectItem(static_cast<int>(kind));
+  // The key edit is empty until a key is pressed in it: say how.
+  if (KeyMissing()) SetNotice(TextOf("keyset_key_prompt"));
 }
 
 KeyFunctionKind CKeySetControlUI::ShownKind() const {
@@ -434,6 +436,7 @@ bool CKeySetControlUI::TakeCapturedKey(const dui::CapturedKey& key) {
         keyUsage_ = 0;
         SelectModifier(profiles::ModifierOption(keyModifiers_));
         ShowKeyText();
+        SetNotice("");
       }
     }
     return true;
@@ -446,6 +449,7 @@ bool CKeySetControlUI::TakeCapturedKey(const dui::CapturedKey& key) {
   keyUsage_ = row->code.code2;
   SelectModifier(profiles::ModifierOption(keyModifiers_));
   ShowKeyText();
+  SetNotice("");
   return true;
 }
 
