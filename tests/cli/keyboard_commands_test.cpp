@@ -13,6 +13,7 @@
 #include "sim/peripheral_device.h"
 #include "sim/simulation.h"
 #include "support/temp_dir.h"
+#include "keyboard_run_fixture.h"
 
 namespace halvorn::cli {
 namespace {
@@ -20,32 +21,10 @@ namespace {
 using profiles::KeyboardSystemStages;
 using profiles::LightInfoRecord;
 
-constexpr sim::DeviceId kKeyboardId = 1;
 constexpr size_t kBlock = 33;
 
-class KeyboardCommands : public ::testing::TestWithParam<const char*> {
+class KeyboardCommands : public KeyboardRunTest {
  protected:
-  void SetUp() override { setenv("XDG_DATA_HOME", home_.Path().c_str(), 1); }
-  void TearDown() override {
-    hid::SetActiveHidBackend(nullptr);
-    bus_.reset();
-    unsetenv("XDG_DATA_HOME");
-  }
-
-  // One run of halvornctl on a keyboard plugged in afresh; `prepare` gets
-  // its firmware first.
-  int Run(const std::vector<std::string>& arguments, const std::function<void(sim::Firmware&)>& prepare = {}) {
-    hid::SetActiveHidBackend(nullptr);
-    bus_.reset();
-    std::string error;
-    bus_ = sim::InstallSimulation(GetParam(), &error, state_.Path());
-    EXPECT_NE(bus_, nullptr) << error;
-    if (prepare) prepare(Firmware());
-    out_.str("");
-    err_.str("");
-    return RunHalvornctl(arguments, out_, err_);
-  }
-  sim::Firmware& Firmware() const { return sim::FindPeripheral(*bus_, kKeyboardId)->Device(); }
   std::vector<uint8_t> Block(int profile) const {
     const auto settings = Firmware().Memory().settings;
     return {settings.begin() + profile * kBlock, settings.begin() + (profile + 1) * kBlock};
@@ -60,9 +39,6 @@ class KeyboardCommands : public ::testing::TestWithParam<const char*> {
   }
   bool Shows(const std::string& line) const { return out_.str().find(line + "\n") != std::string::npos; }
 
-  test::TempDir home_, state_;
-  std::shared_ptr<sim::SimulatedHidBus> bus_;
-  std::ostringstream out_, err_;
 };
 
 TEST_P(KeyboardCommands, ChangesReachTheKeyboardTheSavedProfileAndGet) {

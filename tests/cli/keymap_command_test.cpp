@@ -16,6 +16,7 @@
 #include "sim/peripheral_device.h"
 #include "sim/simulation.h"
 #include "support/temp_dir.h"
+#include "keyboard_run_fixture.h"
 
 namespace halvorn::cli {
 namespace {
@@ -24,34 +25,11 @@ using profiles::KeyCode;
 using profiles::KeyLayer;
 using profiles::KeyListEntry;
 
-constexpr sim::DeviceId kKeyboardId = 1;
 constexpr size_t kKeyPositions = 126;
 constexpr const char* kFn = "--layer=fn";
 
-class KeymapCommand : public ::testing::TestWithParam<const char*> {
+class KeymapCommand : public KeyboardRunTest {
  protected:
-  void SetUp() override { setenv("XDG_DATA_HOME", home_.Path().c_str(), 1); }
-  void TearDown() override {
-    hid::SetActiveHidBackend(nullptr);
-    bus_.reset();
-    unsetenv("XDG_DATA_HOME");
-  }
-
-  // One run of halvornctl on a keyboard plugged in afresh; `prepare` gets
-  // its firmware first.
-  int Run(const std::vector<std::string>& arguments, const std::function<void(sim::Firmware&)>& prepare = {}) {
-    hid::SetActiveHidBackend(nullptr);
-    bus_.reset();
-    std::string error;
-    bus_ = sim::InstallSimulation(GetParam(), &error, state_.Path());
-    EXPECT_NE(bus_, nullptr) << error;
-    if (prepare) prepare(Firmware());
-    out_.str("");
-    err_.str("");
-    return RunHalvornctl(arguments, out_, err_);
-  }
-  sim::Firmware& Firmware() const { return sim::FindPeripheral(*bus_, kKeyboardId)->Device(); }
-
   // A layer's key table in the keyboard (device key k is key position k).
   static KeyCode TableCode(const std::vector<uint8_t>& table, size_t position) {
     return {table.at(3 * position), table.at(3 * position + 1), table.at(3 * position + 2)};
@@ -124,9 +102,6 @@ class KeymapCommand : public ::testing::TestWithParam<const char*> {
     return rows;
   }
 
-  test::TempDir home_, state_;
-  std::shared_ptr<sim::SimulatedHidBus> bus_;
-  std::ostringstream out_, err_;
 };
 
 std::string Hex(uint8_t byte) {

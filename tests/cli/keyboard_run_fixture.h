@@ -1,0 +1,54 @@
+// halvornctl run against a keyboard on the simulated bus, by cable or
+// through its receiver (the test's parameter), plugged in afresh for each
+// run with its memory kept between runs; the user's data folder is the
+// test's own.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/halvornctl.h"
+#include "sim/peripheral_device.h"
+#include "sim/simulation.h"
+#include "support/temp_dir.h"
+
+namespace halvorn::cli {
+
+inline constexpr sim::DeviceId kKeyboardId = 1;
+
+class KeyboardRunTest : public ::testing::TestWithParam<const char*> {
+ protected:
+  void SetUp() override { setenv("XDG_DATA_HOME", home_.Path().c_str(), 1); }
+  void TearDown() override {
+    hid::SetActiveHidBackend(nullptr);
+    bus_.reset();
+    unsetenv("XDG_DATA_HOME");
+  }
+
+  // One run of halvornctl on a keyboard plugged in afresh; `prepare` gets
+  // its firmware first.
+  int Run(const std::vector<std::string>& arguments, const std::function<void(sim::Firmware&)>& prepare = {}) {
+    hid::SetActiveHidBackend(nullptr);
+    bus_.reset();
+    std::string error;
+    bus_ = sim::InstallSimulation(GetParam(), &error, state_.Path());
+    EXPECT_NE(bus_, nullptr) << error;
+    if (prepare) prepare(Firmware());
+    out_.str("");
+    err_.str("");
+    return RunHalvornctl(arguments, out_, err_);
+  }
+  sim::Firmware& Firmware() const { return sim::FindPeripheral(*bus_, kKeyboardId)->Device(); }
+
+  halvorn::test::TempDir home_, state_;
+  std::shared_ptr<sim::SimulatedHidBus> bus_;
+  std::ostringstream out_, err_;
+};
+
+}  // namespace halvorn::cli
