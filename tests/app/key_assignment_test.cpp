@@ -204,6 +204,30 @@ TEST_F(KeyAssignment, KeysRemappedOnBothLayersReachTheKeyboardTheProfileAndARest
   EXPECT_TRUE(boxes.Boxes().empty());
 }
 
+TEST_F(KeyAssignment, KeysChosenWithTheRubberBandGetTheFunctionTogether) {
+  ASSERT_NO_FATAL_FAILURE(StartKeyboard());
+  halvorn::test::MessageBoxScript boxes;
+  dui::test::UiDriver driver(Manager(), keyboard_);
+  ASSERT_NO_FATAL_FAILURE(OpenKeysTab(driver));
+  const int a = PositionOf(0x04), s = PositionOf(0x16);
+  // From the gap above A to the middle of S: the band touches A and S only.
+  const dui::CDuiRect from = keyboard_->KeyButton(a)->GetPos();
+  const dui::CDuiRect to = keyboard_->KeyButton(s)->GetPos();
+  Manager().OnMouseMove({from.left + 2, from.top - 2});
+  Manager().OnButtonDown({from.left + 2, from.top - 2});
+  Manager().OnMouseMove({to.left + 10, to.top + 10});
+  Manager().OnButtonUp({to.left + 10, to.top + 10});
+  RunFor(10ms);
+  ASSERT_TRUE(PanelOpen());
+  EXPECT_EQ(Panel()->Positions(), (std::vector<int>{a, s}));
+  EXPECT_EQ(Named("keyset_key_title")->GetText(), "A +1");
+  ChooseKind(driver, KeyFunctionKind::kMouseButton);
+  Pick(driver, "keyset_mousekey_combo", 2);
+  for (int position : {a, s}) EXPECT_EQ(OnKeyboard(position, false), (KeyCode{0x10, 0x02, 0x00})) << position;
+  EXPECT_EQ(OnKeyboard(PositionOf(0x07), false), (KeyCode{0x20, 0, 0x07})) << "D was not in the band";
+  EXPECT_TRUE(boxes.Boxes().empty());
+}
+
 TEST_F(KeyAssignment, WhatCannotBeStoredIsRefusedAndTheKeyboardKeepsItsKeys) {
   ASSERT_NO_FATAL_FAILURE(StartKeyboard());
   halvorn::test::MessageBoxScript boxes;
