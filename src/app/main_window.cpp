@@ -11,6 +11,7 @@
 #include "devices/controls/device_key_button.h"
 #include "devices/controls/device_power.h"
 #include "devices/controls/key_set_control.h"
+#include "devices/controls/light_control.h"
 #include "devices/controls/select_panel.h"
 #include "devices/keyboard/quenlo_keyboard_device.h"
 #include "pages/circle_progress.h"
@@ -79,12 +80,13 @@ struct ProgramTag {
   const char* tag;
   dui::CControlUI* (*create)();
 };
-constexpr std::array<ProgramTag, 5> kProgramTags{{
+constexpr std::array<ProgramTag, 6> kProgramTags{{
     {"QuenloKeyboardDevice", []() -> dui::CControlUI* { return new devices::CQuenloKeyboardDevice; }},
     {"CircleProgress", []() -> dui::CControlUI* { return new pages::CCircleProgressUI; }},
     {"SelectPanel", []() -> dui::CControlUI* { return new devices::CSelectPanelUI; }},
     {"DeviceKeyButton", []() -> dui::CControlUI* { return new devices::CDeviceKeyButtonUI; }},
     {"KeySetControl", []() -> dui::CControlUI* { return new devices::CKeySetControlUI; }},
+    {"LightControl", []() -> dui::CControlUI* { return new devices::CLightControlUI; }},
 }};
 
 }  // namespace

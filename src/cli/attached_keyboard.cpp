@@ -51,4 +51,10 @@ int ReportFailure(std::string_view label, int result, std::ostream& err) {
   return 1;
 }
 
+int ReportUnsavedProfile(std::string_view label, CQuenloKeyboardDevice& keyboard, std::ostream& err) {
+  err << label << "the keyboard took it, but the profile could not be saved to "
+      << keyboard.Profile().GetProfilePath().string() << "\n";
+  return 1;
+}
+
 }  // namespace halvorn::cli

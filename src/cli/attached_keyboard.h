@@ -26,4 +26,8 @@ int AttachKeyboard(devices::CQuenloKeyboardDevice& keyboard, std::string_view la
 // A failed command result on err; the exit status, 1.
 int ReportFailure(std::string_view label, int result, std::ostream& err);
 
+// The keyboard took a change the profile file could not keep: said on err
+// with the file's path; the exit status, 1.
+int ReportUnsavedProfile(std::string_view label, devices::CQuenloKeyboardDevice& keyboard, std::ostream& err);
+
 }  // namespace halvorn::cli

@@ -1,6 +1,9 @@
 #include "cli/command_table.h"
 
+#include <algorithm>
+
 #include "cli/completion_script.h"
+#include "cli/custom_colour_commands.h"
 #include "cli/device_command_lines.h"
 #include "cli/device_selection.h"
 #include "cli/help_text.h"
@@ -169,6 +172,36 @@ const CommandSpec kCommands[] = {
      .devices = "keyboard",
      .values = KeymapActions,
      .run = RunKeymap},
+    {.name = "custom-colours",
+     .options = "--group=N",
+     .summary = "each key's own colour, which effect 20 shows",
+     .details = "Each key's own colour in the custom colour group the keyboard uses, one key\n"
+                "position a line: the position, the name of the key there and its colour as\n"
+                "RRGGBB. It is read from the keyboard's colour page of that group, and the\n"
+                "current profile of the data folder takes it. The keyboard shows these colours\n"
+                "while its effect is 20 (halvornctl effect 20).\n"
+                "--group=N: group N (0 to 3); another group than the keyboard's is listed as\n"
+                "the current profile keeps it, the colours the keyboard gets when that group\n"
+                "is chosen.",
+     .jsonKeys = "position key colour",
+     .jsonArray = true,
+     .devices = "keyboard",
+     .run = RunCustomColours},
+    {.name = "custom-colour",
+     .arguments = "[KEY] RRGGBB",
+     .options = "--all",
+     .summary = "give a key, or every key (--all), its own colour",
+     .details = "custom-colour KEY RRGGBB: gives the key its own colour, six hex digits ('#' in\n"
+                "front allowed), in the custom colour group the keyboard uses; --all RRGGBB\n"
+                "gives every key that colour. The other keys keep the colours the keyboard\n"
+                "has. Kept in the current profile of the data folder and written to the\n"
+                "keyboard's colour page of the group.\n"
+                "The effect stays as it is: the keyboard shows these colours while its effect\n"
+                "is 20; halvornctl effect 20 selects it.\n"
+                "KEY: a key position from 0 to 169, or the name of the key that is there (esc,\n"
+                "a, f1, kp-enter, left-ctrl, ...), as keymap takes it.",
+     .devices = "keyboard",
+     .run = RunCustomColour},
     {.name = "udev-rules",
      .summary = "the udev rules giving the logged-in user the supported devices",
      .details = "The udev rules that tag the supported devices' hidraw nodes, and the keyboard's\n"
@@ -256,6 +289,37 @@ std::vector<std::string_view> Words(std::string_view text) {
     text = space == std::string_view::npos ? std::string_view() : text.substr(space + 1);
   }
   return words;
+}
+
+namespace {
+
+// "--group=N": the part after '=' is a placeholder, capital letters only.
+bool HasPlaceholder(std::string_view word) {
+  const size_t equals = word.find('=');
+  if (equals == std::string_view::npos || equals + 1 == word.size()) return false;
+  const std::string_view value = word.substr(equals + 1);
+  return std::all_of(value.begin(), value.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
+}
+
+}  // namespace
+
+bool AcceptsOption(std::string_view word, std::string_view given) {
+  return HasPlaceholder(word) ? given.starts_with(TypedOption(word)) : given == word;
+}
+
+std::string_view TypedOption(std::string_view word) {
+  return HasPlaceholder(word) ? word.substr(0, word.find('=') + 1) : word;
+}
+
+std::optional<std::string_view> OwnOptionValue(const Invocation& invocation, std::string_view name) {
+  std::optional<std::string_view> value;
+  for (const std::string& option : invocation.options) {
+    const std::string_view given = option;
+    if (given.size() > name.size() && given.starts_with(name) && given[name.size()] == '=') {
+      value = given.substr(name.size() + 1);
+    }
+  }
+  return value;
 }
 
 }  // namespace halvorn::cli

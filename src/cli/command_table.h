@@ -39,7 +39,9 @@ inline constexpr DeviceUse kAnyKind = "";
 struct CommandSpec {
   std::string_view name = {};
   std::string_view arguments = {};  // "ADDR LEN"; optional ones in brackets: "[COMMAND]"
-  std::string_view options = {};    // its own options, space-separated: "--all"
+  // Its own options, space-separated: "--all", "--layer=fn"; "--group=N"
+  // takes any value in place of its capital placeholder.
+  std::string_view options = {};
   std::string_view summary = {};    // its line in the list of commands
   std::string_view details = {};    // the rest of its --help
   // The keys of what --json prints, space-separated: of the object, or of
@@ -82,5 +84,14 @@ const GlobalOption* MatchGlobalOption(std::string_view argument, std::string_vie
 
 // The words of a space-separated table field.
 std::vector<std::string_view> Words(std::string_view text);
+
+// Whether a word of a command's options accepts the option given: the word
+// whole, or any value after the '=' of a word with a placeholder.
+bool AcceptsOption(std::string_view word, std::string_view given);
+// What a user types of the word before any value: "--group=" for
+// "--group=N", the word itself otherwise.
+std::string_view TypedOption(std::string_view word);
+// The value of the last "NAME=VALUE" among the invocation's own options.
+std::optional<std::string_view> OwnOptionValue(const Invocation& invocation, std::string_view name);
 
 }  // namespace halvorn::cli

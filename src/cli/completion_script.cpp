@@ -114,7 +114,7 @@ void WriteCommandCases(std::ostream& out) {
       << "  case $command in\n";
   for (const CommandSpec& command : Commands()) {
     std::vector<std::string> own;
-    for (std::string_view option : Words(command.options)) own.emplace_back(option);
+    for (std::string_view option : Words(command.options)) own.emplace_back(TypedOption(option));
     if (!command.jsonKeys.empty()) own.insert(own.end(), dataOnly.begin(), dataOnly.end());
     out << "    " << command.name << ") own=" << Quoted(Join(own));
     if (command.values) out << " first=" << Quoted(Join(command.values()));

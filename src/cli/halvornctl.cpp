@@ -35,7 +35,9 @@ Invocation Parse(const std::vector<std::string>& arguments) {
 std::string Problem(const CommandSpec& command, const Invocation& invocation) {
   const std::vector<std::string_view> own = Words(command.options);
   for (const std::string& option : invocation.options) {
-    if (std::find(own.begin(), own.end(), option) == own.end()) return "unknown option " + option;
+    if (std::none_of(own.begin(), own.end(), [&](std::string_view word) { return AcceptsOption(word, option); })) {
+      return "unknown option " + option;
+    }
   }
   if (invocation.json && command.jsonKeys.empty()) return "prints no data, so --json does not apply";
   const std::vector<std::string_view> words = Words(command.arguments);

@@ -3,10 +3,6 @@
 #include <json/json.h>
 
 #include <algorithm>
-#include <array>
-#include <cctype>
-#include <charconv>
-#include <cstdio>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -15,8 +11,10 @@
 #include "cli/attached_keyboard.h"
 #include "cli/device_transfer.h"
 #include "cli/json_output.h"
+#include "cli/setting_text.h"
 #include "devices/keyboard/keyboard_settings_block.h"
 #include "devices/keyboard/quenlo_keyboard_device.h"
+#include "devices/lighting/led_record.h"
 #include "transport/device_commands.h"
 
 namespace halvorn::cli {
@@ -37,29 +35,6 @@ struct Change {
   std::function<void(KeyboardSystemStages&)> system;  // null: the system settings stay
   std::optional<uint8_t> onboardProfile;              // switch to this on-board profile
 };
-
-// Decimal only: "010" is ten, as a user typing it means.
-std::optional<unsigned> ParseDecimal(const std::string& text, unsigned max) {
-  unsigned value = 0;
-  const char* end = text.data() + text.size();
-  const auto [stop, error] = std::from_chars(text.data(), end, value);
-  if (text.empty() || error != std::errc() || stop != end || value > max) return std::nullopt;
-  return value;
-}
-
-std::optional<std::array<uint8_t, 3>> ParseColour(std::string_view text) {
-  if (!text.empty() && text[0] == '#') text.remove_prefix(1);
-  if (text.size() != 6) return std::nullopt;
-  std::array<uint8_t, 3> rgb{};
-  for (size_t i = 0; i < rgb.size(); ++i) {
-    const char* first = text.data() + 2 * i;
-    if (!isxdigit(static_cast<unsigned char>(first[0])) || !isxdigit(static_cast<unsigned char>(first[1]))) {
-      return std::nullopt;
-    }
-    std::from_chars(first, first + 2, rgb[i], 16);
-  }
-  return rgb;
-}
 
 // Effects the program draws from a source that halvornctl does not run yet:
 // set from here, the keyboard would show nothing.
@@ -127,13 +102,13 @@ std::string ParseSpeed(const std::string& argument, const LightNameLists&, Chang
 }
 
 std::string ParseColourArgument(const std::string& argument, const LightNameLists&, Change& change) {
-  const auto rgb = ParseColour(argument);
-  if (!rgb) return "RRGGBB must be six hexadecimal digits";
+  const auto colour = ParseColourText(argument);
+  if (!colour) return "RRGGBB must be six hexadecimal digits";
   // As the page's palette: a fixed colour turns multicolour off.
-  change.light = [rgb = *rgb](LightInfoRecord& light) {
-    light.red = rgb[0];
-    light.green = rgb[1];
-    light.blue = rgb[2];
+  change.light = [colour = *colour](LightInfoRecord& light) {
+    light.red = devices::RecordRed(colour);
+    light.green = devices::RecordGreen(colour);
+    light.blue = devices::RecordBlue(colour);
     light.multiColor = 0;
   };
   return "";
@@ -193,8 +168,6 @@ Json::Value Settings(const CQuenloKeyboardDevice& keyboard) {
   const LightInfoRecord& light = keyboard.GetLightRecord();
   const KeyboardSystemStages system = keyboard.GetSystemStages();
   const std::vector<std::string>& names = keyboard.LightNames().effectNames;
-  char colour[8];
-  snprintf(colour, sizeof colour, "%02X%02X%02X", light.red, light.green, light.blue);
   Json::Value settings(Json::objectValue);
   settings["onboard_profile"] = keyboard.OnboardProfile();
   settings["effect"] = light.selectItem;
@@ -204,7 +177,7 @@ Json::Value Settings(const CQuenloKeyboardDevice& keyboard) {
   settings["speed"] = light.speed;
   settings["direction"] = light.fx;
   settings["multicolour"] = light.multiColor;
-  settings["colour"] = colour;
+  settings["colour"] = ColourText(devices::LedRecord(light.red, light.green, light.blue, 0));
   settings["polling_rate"] = keyboard.SettingsBlock()[kPollingRateByte];
   settings["win_lock"] = system.winFlag;
   settings["w_flag"] = system.wFlag;
@@ -256,11 +229,7 @@ int RunOnKeyboard(const Invocation& invocation, ArgumentParser parse, std::ostre
     result = ApplyChange(*keyboard, change, &profileSaved);
   }
   if (result != kResultSuccess) return ReportFailure(label, result, err);
-  if (!profileSaved) {
-    err << label << "the keyboard took it, but the profile could not be saved to "
-        << keyboard->Profile().GetProfilePath().string() << "\n";
-    return 1;
-  }
+  if (!profileSaved) return ReportUnsavedProfile(label, *keyboard, err);
   if (parse) return 0;
   if (invocation.json) {
     PrintJson(Settings(*keyboard), out);

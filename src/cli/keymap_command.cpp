@@ -3,8 +3,6 @@
 #include <json/json.h>
 
 #include <algorithm>
-#include <cctype>
-#include <charconv>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -14,9 +12,8 @@
 #include "cli/attached_keyboard.h"
 #include "cli/json_output.h"
 #include "cli/key_function_words.h"
-#include "devices/keyboard/keyboard_key_layout.h"
+#include "cli/key_positions.h"
 #include "devices/keyboard/macro_download.h"
-#include "profiles/key_names.h"
 
 namespace halvorn::cli {
 namespace {
@@ -30,7 +27,6 @@ using profiles::KeyListEntry;
 
 constexpr const char* kLabel = "halvornctl keymap: ";
 constexpr std::string_view kFunctionLayerOption = "--layer=fn";
-constexpr size_t kLastPosition = devices::kKeyboardKeyPositions - 1;
 // The functions of the mouse's buttons that a keyboard key has no use for.
 constexpr KeyFunctionKind kMouseOnlyKinds[] = {KeyFunctionKind::kDpi, KeyFunctionKind::kGunKey};
 
@@ -42,53 +38,6 @@ KeyLayer LayerOf(const Invocation& invocation) {
 
 std::string_view LayerName(KeyLayer layer) {
   return layer == KeyLayer::kFunction ? "the function layer" : "the standard layer";
-}
-
-KeyCode LayoutDefault(size_t position) {
-  const devices::KeyAssignment& assignment = devices::kKeyLayoutTable[position];
-  return {assignment.type, assignment.code1, assignment.code2};
-}
-
-// The word of the key a position has by default, or that assignment's code
-// as the profile stores it ("0xa02400") when the key has no name.
-std::string PositionKeyName(size_t position) {
-  const KeyCode code = LayoutDefault(position);
-  if (const profiles::KeyNameRow* row = profiles::KeyNameByCode(code)) return std::string(row->word);
-  char hex[12];
-  snprintf(hex, sizeof hex, "0x%02x%02x%02x", code.type, code.code1, code.code2);
-  return hex;
-}
-
-// "key position 110 (fn)"; without a name for a position whose key has none.
-std::string PositionLabel(size_t position) {
-  const std::string label = "key position " + std::to_string(position);
-  return profiles::KeyNameByCode(LayoutDefault(position)) ? label + " (" + PositionKeyName(position) + ")" : label;
-}
-
-// POSITION: a number, or the word of the key whose position it is.
-std::optional<size_t> ParsePosition(std::string_view text, std::string* problem) {
-  const std::string range = "POSITION must be a key position from 0 to " + std::to_string(kLastPosition) +
-                            " or the name of a key (esc, a, f1, left-ctrl, ...)";
-  if (!text.empty() && (std::isdigit(static_cast<unsigned char>(text[0])) || text[0] == '-' || text[0] == '+')) {
-    uint64_t position = 0;
-    const char* end = text.data() + text.size();
-    const auto [stop, error] = std::from_chars(text.data(), end, position);
-    if (error != std::errc() || stop != end || position > kLastPosition) {
-      *problem = range;
-      return std::nullopt;
-    }
-    return static_cast<size_t>(position);
-  }
-  const profiles::KeyNameRow* row = profiles::KeyNameByWord(text);
-  if (!row) {
-    *problem = "no key is named \"" + std::string(text) + "\": " + range;
-    return std::nullopt;
-  }
-  for (size_t position = 0; position <= kLastPosition; ++position) {
-    if (LayoutDefault(position) == row->code) return position;
-  }
-  *problem = "the keyboard has no " + std::string(row->word) + " key: " + range;
-  return std::nullopt;
 }
 
 KeyCode AssignmentOf(const KeyListEntry& key) { return {key.type, key.code1, key.code2}; }
@@ -108,7 +57,7 @@ Json::Value KeyRows(const CQuenloKeyboardDevice& keyboard, KeyLayer layer) {
   const std::vector<std::string> macros = keyboard.MacroList();
   Json::Value rows(Json::arrayValue);
   for (const KeyListEntry& key : keyboard.KeyLayerList(layer)) {
-    if (key.position > kLastPosition) continue;
+    if (key.position > kLastKeyPosition) continue;
     const KeyFunction function = ShownFunction(key, macros.size());
     Json::Value row(Json::objectValue);
     row["position"] = key.position;
@@ -168,7 +117,7 @@ int ReportOutcome(const devices::KeySaveOutcome& outcome, CQuenloKeyboardDevice&
 
 int RunSet(const Invocation& invocation, std::ostream& err) {
   std::string problem;
-  const std::optional<size_t> position = ParsePosition(invocation.arguments[1], &problem);
+  const std::optional<size_t> position = ParseKeyPosition(invocation.arguments[1], "POSITION", &problem);
   if (!position) {
     err << kLabel << problem << "\n";
     return 2;

@@ -5,6 +5,7 @@
 #include "devices/controls/device_key_button.h"
 #include "devices/controls/device_power.h"
 #include "devices/controls/key_set_control.h"
+#include "devices/controls/light_control.h"
 #include "devices/controls/select_panel.h"
 #include "pages/circle_progress.h"
 #include "ui/control_factory.h"
@@ -29,7 +30,9 @@ const std::vector<ProgramControl>& ProgramControls() {
       // CCloudShareListItemUI, CUpdateInfoListItemUI join here.
       {"CDeviceOptionUI", [] { return new devices::CDeviceOptionUI; }},
       {"CMpDevicePowerUI", [] { return new devices::CMpDevicePowerUI; }},
-      // CComboEditContainerElementUI ... CMacroControlUI join here.
+      // CComboEditContainerElementUI ... CAudioRecordUI join here.
+      {"CLightControlUI", [] { return new devices::CLightControlUI; }},
+      // CMacroControlUI joins here.
       {"CKeySetControlUI", [] { return new devices::CKeySetControlUI; }},
       // CDeviceProfileUI ... CVoice6533ControlUI join here.
       {"CQuenloUSBDevice", [] { return new devices::CQuenloUSBDevice; }},

@@ -24,14 +24,6 @@ using devices::CKeySetControlUI;
 using profiles::KeyCode;
 using profiles::KeyFunctionKind;
 
-// The position whose own key sends the HID usage.
-int PositionOf(uint8_t usage) {
-  for (size_t p = 0; p < devices::kKeyLayoutTable.size(); ++p) {
-    if (devices::kKeyLayoutTable[p] == devices::KeyAssignment{0x20, 0, usage}) return static_cast<int>(p);
-  }
-  ADD_FAILURE() << "no key sends usage " << int(usage);
-  return -1;
-}
 
 uint32_t Stored(KeyCode code) { return uint32_t{code.type} << 16 | uint32_t{code.code1} << 8 | code.code2; }
 
@@ -211,12 +203,7 @@ TEST_F(KeyAssignment, KeysChosenWithTheRubberBandGetTheFunctionTogether) {
   ASSERT_NO_FATAL_FAILURE(OpenKeysTab(driver));
   const int a = PositionOf(0x04), s = PositionOf(0x16);
   // From the gap above A to the middle of S: the band touches A and S only.
-  const dui::CDuiRect from = keyboard_->KeyButton(a)->GetPos();
-  const dui::CDuiRect to = keyboard_->KeyButton(s)->GetPos();
-  Manager().OnMouseMove({from.left + 2, from.top - 2});
-  Manager().OnButtonDown({from.left + 2, from.top - 2});
-  Manager().OnMouseMove({to.left + 10, to.top + 10});
-  Manager().OnButtonUp({to.left + 10, to.top + 10});
+  DragBand(a, s);
   RunFor(10ms);
   ASSERT_TRUE(PanelOpen());
   EXPECT_EQ(Panel()->Positions(), (std::vector<int>{a, s}));

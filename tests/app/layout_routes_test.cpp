@@ -4,13 +4,12 @@
 // leaves a control without a route and fails here.
 #include <gtest/gtest.h>
 
-#include <pugixml.hpp>
-
 #include <algorithm>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
+#include <pugixml.hpp>
 #include <span>
 #include <string>
 #include <vector>
@@ -22,6 +21,7 @@
 #include "ui/menu.h"
 #include "ui/notify_routes.h"
 #include "ui/resource_manager.h"
+#include "windows/color_select_wnd.h"
 #include "windows/msg_wnd.h"
 
 namespace halvorn::app {
@@ -51,6 +51,7 @@ const std::map<std::string, std::vector<std::string>, std::less<>>& SentByClass(
       {"QuenloKeyboardDevice", {}},
       // The key assignment panel: its controls send, routed by its device.
       {"KeySetControl", {}},
+      {"LightControl", {}},
       // Rows: their list or combo is what sends.
       {"ListLabelElement", {}},
       {"ListContainerElement", {}},
@@ -86,7 +87,7 @@ constexpr InertControl kInertControls[] = {
     {"about_menu", NameForm::kWhole, "window not built yet: the about window"},
     {"setwnd_menu", NameForm::kWhole, "window not built yet: the settings window"},
     {"keyboard_device_key_light", NameForm::kWhole,
-     "its rubber band is heard from any sender on the keys tab; page not built yet: lighting"},
+     "its rubber band is heard from any sender (the picture's routes take it from whichever device's page)"},
     {"mouse_key_panel", NameForm::kWhole, "page not built yet: lighting (rubber-band selection)"},
     {"mouse_pad_key_panel", NameForm::kWhole, "page not built yet: lighting (rubber-band selection)"},
     {"headset_key_panel", NameForm::kWhole, "page not built yet: lighting (rubber-band selection)"},
@@ -101,7 +102,7 @@ constexpr InertControl kInertControls[] = {
 // Which window shows a skin file; files of a folder go by the folder.
 // A part of a device page is audited where the page includes it, with its
 // device's routes.
-enum class Shown { kMainWindow, kMessageBox, kDevicePagePart, kNotALayout };
+enum class Shown { kMainWindow, kMessageBox, kColourPicker, kDevicePagePart, kNotALayout };
 struct LayoutHome {
   const char* path;  // relative to the skin; ending in "/": the folder
   Shown window;
@@ -110,9 +111,11 @@ constexpr LayoutHome kLayoutHomes[] = {
     {"main.xml", Shown::kMainWindow},
     {"menu.xml", Shown::kMainWindow},  // the tray menu
     {"CustomControlXML/KeySetControl.xml", Shown::kDevicePagePart},
+    {"CustomControlXML/LightControl.xml", Shown::kDevicePagePart},
     {"CustomControlXML/", Shown::kMainWindow},
     {"XML/", Shown::kMainWindow},
     {"msg.xml", Shown::kMessageBox},
+    {"PalletDialog.xml", Shown::kColourPicker},
     {"res.xml", Shown::kNotALayout},
     {"lang/", Shown::kNotALayout},
 };
@@ -226,6 +229,7 @@ class LayoutRoutes : public ::testing::Test {
 
   CMainWnd mainWindow_{MainWindowSettings{}};
   windows::CMsgWnd messageBox_;  // never shown
+  windows::CColorSelectWnd colourPicker_{{}};  // never shown
 };
 
 TEST_F(LayoutRoutes, EveryControlInTheSkinThatSendsNotificationsIsRoutedOrListedAsInert) {
@@ -241,8 +245,9 @@ TEST_F(LayoutRoutes, EveryControlInTheSkinThatSendsNotificationsIsRoutedOrListed
     }
     if (*home == Shown::kNotALayout || *home == Shown::kDevicePagePart) continue;
     audited.push_back(path);
-    const std::vector<RouteKey> routes = *home == Shown::kMessageBox ? messageBox_.NotifyRoutes().Keys()
-                                                                     : mainWindow_.NotifyRoutes().Keys();
+    const std::vector<RouteKey> routes = *home == Shown::kMessageBox     ? messageBox_.NotifyRoutes().Keys()
+                                         : *home == Shown::kColourPicker ? colourPicker_.NotifyRoutes().Keys()
+                                                                         : mainWindow_.NotifyRoutes().Keys();
     pugi::xml_document document;
     ASSERT_TRUE(document.load_file(entry.path().c_str())) << path;
     if (document.document_element().name() == std::string_view("Menu")) {
@@ -256,8 +261,8 @@ TEST_F(LayoutRoutes, EveryControlInTheSkinThatSendsNotificationsIsRoutedOrListed
     ASSERT_NE(root, nullptr);
     audit.AuditTree(path, *root, routes);
   }
-  for (const char* expected : {"main.xml", "menu.xml", "msg.xml", "XML/DeviceXml/keyboarddevice.xml",
-                               "CustomControlXML/DeviceOption.xml"}) {
+  for (const char* expected : {"main.xml", "menu.xml", "msg.xml", "PalletDialog.xml",
+                               "XML/DeviceXml/keyboarddevice.xml", "CustomControlXML/DeviceOption.xml"}) {
     EXPECT_NE(std::find(audited.begin(), audited.end(), expected), audited.end()) << expected;
   }
   EXPECT_EQ(audit.Findings(), std::vector<std::string>{});

@@ -94,6 +94,8 @@ TEST_F(BashCompletion, CompletesWhatIsTyped) {
       {{"halvornctl", "--json", "pro"}, {"profile"}},
       {{"halvornctl", "list", "--a"}, {"--all"}},
       {{"halvornctl", "keymap", "get", "--l"}, {"--layer=fn"}},
+      // An option whose value is free: the option up to its '='.
+      {{"halvornctl", "custom-colours", "--g"}, {"--group="}},
       {{"halvornctl", "info", "--j"}, {"--json"}},
       {{"halvornctl", "get", "--"}, {"--device=", "--help", "--json", "--sim-state=", "--simulate=", "--trace"}},
       // No --json where it is refused, no value where any number goes.

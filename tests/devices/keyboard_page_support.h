@@ -12,6 +12,7 @@
 #include "devices/keyboard/keyboard_key_layout.h"
 #include "pages/program_controls.h"
 #include "platform/message_queue.h"
+#include "support/skin_in_english.h"
 #include "support/ui_driver.h"
 #include "transport/supported_interfaces.h"
 #include "ui/dialog_builder.h"
@@ -30,11 +31,7 @@ inline bool CarriesKey(size_t position) {
 
 // The skin in the folder, in English, with the program's registered classes.
 inline void UseSkin(const char* folder) {
-  dui::CResourceManager& resources = dui::CResourceManager::GetInstance();
-  resources.SetResourcePath(folder);
-  ASSERT_TRUE(resources.LoadResource());
-  resources.SetLanguage("lang/en.xml");
-  ASSERT_TRUE(resources.LoadLanguage());
+  ASSERT_NO_FATAL_FAILURE(dui::test::UseSkinInEnglish(folder));
   ASSERT_TRUE(pages::RegisterProgramControls());
 }
 

@@ -129,7 +129,7 @@ TEST_F(KeyboardPage, EachTabShowsThePanelTheDeviceSelectsForIt) {
     const char* contains;  // a control the panel shown holds
   };
   const Tab tabs[] = {
-      {"deng_Op_tab", 1, "keyboard_lighting_hint"},
+      {"deng_Op_tab", 1, "light_combo_modeSelect"},
       {"key_Op_tab", 2, "device_key_function_switch"},
       {"macro_Op_tab", 3, "keyboard_macros_hint"},
       {"system_Op_tab", 4, "repeat_rate_slider"},

@@ -14,6 +14,7 @@
 #include "devices/base/device_option.h"
 #include "devices/controls/device_power.h"
 #include "support/qt_test_app.h"
+#include "support/skin_in_english.h"
 #include "transport/device_slot.h"
 #include "ui/dialog_builder.h"
 #include "ui/paint_manager.h"
@@ -62,11 +63,7 @@ class DeviceStripLook : public ::testing::TestWithParam<int> {
  protected:
   void SetUp() override {
     dui::test::TestApp();
-    dui::CResourceManager& resources = dui::CResourceManager::GetInstance();
-    resources.SetResourcePath(PROGRAM_SKIN_DIR);
-    ASSERT_TRUE(resources.LoadResource());
-    resources.SetLanguage("lang/en.xml");
-    ASSERT_TRUE(resources.LoadLanguage());
+    ASSERT_NO_FATAL_FAILURE(dui::test::UseSkinInEnglish(PROGRAM_SKIN_DIR));
     ASSERT_TRUE(pages::RegisterProgramControls());
   }
   void TearDown() override { dui::CPaintManagerUI::SetAllDPI(96); }

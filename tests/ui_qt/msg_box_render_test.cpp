@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "support/qt_test_app.h"
+#include "support/skin_in_english.h"
 #include "ui/qt/qt_event_loop.h"
 #include "ui/qt/qt_window_host.h"
 #include "ui/resource_manager.h"
@@ -22,11 +23,7 @@ class MessageBoxLook : public ::testing::TestWithParam<int> {
  protected:
   void SetUp() override {
     dui::test::TestApp();
-    dui::CResourceManager& resources = dui::CResourceManager::GetInstance();
-    resources.SetResourcePath(PROGRAM_SKIN_DIR);
-    ASSERT_TRUE(resources.LoadResource());
-    resources.SetLanguage("lang/en.xml");
-    ASSERT_TRUE(resources.LoadLanguage());
+    ASSERT_NO_FATAL_FAILURE(dui::test::UseSkinInEnglish(PROGRAM_SKIN_DIR));
   }
   void TearDown() override {
     CMsgWnd::SetShownHook(nullptr);

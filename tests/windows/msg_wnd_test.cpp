@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/debug_output.h"
+#include "support/skin_in_english.h"
 #include "support/message_box_script.h"
 #include "ui/resource_manager.h"
 
@@ -13,11 +14,7 @@ namespace {
 class MessageBox : public ::testing::Test {
  protected:
   void SetUp() override {
-    dui::CResourceManager& resources = dui::CResourceManager::GetInstance();
-    resources.SetResourcePath(SKIN_DIR);
-    ASSERT_TRUE(resources.LoadResource());
-    resources.SetLanguage("lang/en.xml");
-    ASSERT_TRUE(resources.LoadLanguage());
+    ASSERT_NO_FATAL_FAILURE(dui::test::UseSkinInEnglish(SKIN_DIR));
     dui::CPaintManagerUI::SetAllDPI(96);
   }
   void TearDown() override { dui::CPaintManagerUI::SetAllDPI(96); }

@@ -5,7 +5,6 @@
 
 #include "devices/controls/device_key_button.h"
 #include "devices/controls/key_set_control.h"
-#include "devices/controls/select_panel.h"
 #include "ui/option.h"
 #include "ui/paint_manager.h"
 #include "ui/resource_manager.h"
@@ -68,10 +67,11 @@ void ClosePanel(CQuenloUSBDevice& device, CKeySetControlUI& panel) {
   device.ShowKeySetPanel(false);
 }
 
-// Opens the panel on the keys of the positions that the layer lets be assigned.
-void OpenKeys(CQuenloUSBDevice& device, const std::vector<int>& positions) {
+}  // namespace
+
+void OpenKeyAssignment(CQuenloUSBDevice& device, const std::vector<int>& positions) {
   CKeySetControlUI* panel = device.KeySetPanel();
-  if (!panel || device.FunctionPanelType() != kKeyFunctionPanelType || positions.empty()) return;
+  if (!panel || positions.empty()) return;
   const KeyLayer layer = panel->Layer();
   std::vector<int> keys;
   for (int position : positions) {
@@ -87,6 +87,8 @@ void OpenKeys(CQuenloUSBDevice& device, const std::vector<int>& positions) {
   SelectButtons(device, keys);
   device.ShowKeySetPanel(true);
 }
+
+namespace {
 
 // Stores the changes, tells what went wrong, closes the panel.
 void Store(CQuenloUSBDevice& device, CKeySetControlUI& panel, const std::vector<KeyAssignmentChange>& changes) {
@@ -137,17 +139,6 @@ void WithPanel(CQuenloUSBDevice& device, TNotifyUI& msg, RouteHit hit) {
 bool Chosen(const TNotifyUI& msg) {
   const auto* option = dynamic_cast<const dui::COptionUI*>(msg.sender);
   return option && option->IsSelected();
-}
-
-void KeyClicked(CQuenloUSBDevice& device, TNotifyUI&, RouteHit hit) { OpenKeys(device, {hit.number}); }
-
-void BandSelected(CQuenloUSBDevice& device, TNotifyUI& msg, RouteHit) {
-  if (!dynamic_cast<CSelectPanelUI*>(msg.sender)) return;
-  std::vector<int> positions;
-  for (int j = 0; j < device.GetKeyCount(); ++j) {
-    if (CDeviceKeyButtonUI* button = device.KeyButton(j); button && button->IsSelected()) positions.push_back(j);
-  }
-  OpenKeys(device, positions);
 }
 
 void SaveClicked(CQuenloUSBDevice& device, CKeySetControlUI& panel, TNotifyUI&, RouteHit) { Save(device, panel); }
@@ -202,8 +193,6 @@ using dui::NameForm;
 using Route = dui::NotifyRoute<CQuenloUSBDevice>;
 
 constexpr Route kKeySetRoutes[] = {
-    {{dui::kNotifyClick, "key_", NameForm::kNumbered}, &KeyClicked},
-    {{kNotifySelectEnd, "", NameForm::kAnySender}, &BandSelected},
     {{dui::kNotifyClick, "key_butt_keysave"}, &WithPanel<SaveClicked>},
     {{dui::kNotifyClick, "key_butt_keydefalut"}, &WithPanel<DefaultClicked>},
     {{dui::kNotifyClick, "key_butt_keycancel"}, &WithPanel<CancelClicked>},

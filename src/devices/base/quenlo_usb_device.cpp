@@ -6,6 +6,7 @@
 #include "devices/base/device_unavailable.h"
 #include "devices/controls/device_power.h"
 #include "devices/controls/key_set_control.h"
+#include "devices/controls/light_control.h"
 #include "devices/controls/select_panel.h"
 #include "platform/debug_output.h"
 #include "platform/tick_clock.h"
@@ -285,6 +286,14 @@ const std::vector<profiles::KeyListEntry>& CQuenloUSBDevice::KeyLayerList(KeyLay
 
 KeySaveOutcome CQuenloUSBDevice::StoreKeyAssignments(KeyLayer, std::span<const KeyAssignmentChange>) {
   return {0, kResultNoReply, false};
+}
+
+CLightControlUI* CQuenloUSBDevice::LightPanel() {
+  if (!lightPanel_) {
+    lightPanel_ = dynamic_cast<CLightControlUI*>(
+        FindControl([](dui::CControlUI* c) { return c->GetName() == "LightControlItem"; }));
+  }
+  return lightPanel_;
 }
 
 CKeySetControlUI* CQuenloUSBDevice::KeySetPanel() {

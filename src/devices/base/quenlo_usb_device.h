@@ -36,6 +36,7 @@ namespace halvorn::devices {
 class CSelectPanelUI;
 class CDeviceOptionUI;
 class CKeySetControlUI;
+class CLightControlUI;
 class CMpDevicePowerUI;
 
 // The shortest sleep of a light thread between two passes.
@@ -48,9 +49,13 @@ inline constexpr uint32_t kFailedFrameWaitMs = 200;
 inline constexpr uint32_t kPowerStatusLength = 6;
 // The function panel type before the key page shows a panel.
 inline constexpr int kDefaultFunctionPanelType = 1;
-// The function panel type of the keys tab, on which a click on a key opens
-// the key assignment panel.
+// The function panel types of the lighting tab, on which the picture's keys
+// are chosen for their own colours, and of the keys tab, on which a click on
+// a key opens the key assignment panel.
+inline constexpr int kLightingFunctionPanelType = 1;
 inline constexpr int kKeyFunctionPanelType = 2;
+// The effect that shows each key in its own colour.
+inline constexpr uint8_t kCustomColourEffect = 20;
 
 using profiles::KeyLayer;
 
@@ -305,6 +310,12 @@ class CQuenloUSBDevice : public dui::CHorizontalLayoutUI,
   // Marks on the key picture the keys of the layer whose assignment is not
   // their default.
   virtual void MarkChangedKeys(KeyLayer /*layer*/) {}
+  // Gives the keys at the positions their own colour (an LED record) in the
+  // current custom-colour group: shown, kept in the profile (saved) and sent
+  // to the device. A device without custom colours does nothing.
+  virtual int SetCustomColours(std::span<const int> /*positions*/, uint32_t /*record*/) { return 0; }
+  // The page's lighting panel ("LightControlItem"), or null.
+  CLightControlUI* LightPanel();
   // The page's key assignment panel ("KeySetControlItem"), or null.
   CKeySetControlUI* KeySetPanel();
   // Shows the key assignment panel in place of the keys tab's hint, or
@@ -406,6 +417,7 @@ class CQuenloUSBDevice : public dui::CHorizontalLayoutUI,
   dui::CTabLayoutUI* functionPanel_ = nullptr;
   dui::CTabLayoutUI* keyFunctionPanel_ = nullptr;
   CKeySetControlUI* keySetPanel_ = nullptr;
+  CLightControlUI* lightPanel_ = nullptr;
   std::map<int, int> keyMap_;
   // What the unavailable notice hides while it is shown.
   std::vector<dui::CControlUI*> hiddenForNotice_;

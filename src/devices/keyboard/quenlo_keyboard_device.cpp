@@ -4,8 +4,11 @@
 #include <chrono>
 
 #include "devices/base/device_messages.h"
+#include "devices/base/key_picture_routes.h"
 #include "devices/base/key_set_routes.h"
+#include "devices/base/light_control_routes.h"
 #include "devices/controls/key_set_control.h"
+#include "devices/controls/light_control.h"
 #include "devices/controls/select_panel.h"
 #include "devices/keyboard/keyboard_system_options.h"
 #include "devices/keyboard/macro_download.h"
@@ -29,7 +32,6 @@ namespace {
 
 constexpr const char* kKeyPanelName = "keyboard_device_key_light";
 constexpr const char* kKeyMapFile = "KeyMap.json";
-constexpr int kCustomColourEffect = 20;
 // The keyboard's lists in the lighting-name files (0 is the mouse's).
 constexpr int kLightTable = 1;
 constexpr uint32_t kNoLinkSleepMs = 100;
@@ -48,8 +50,6 @@ constexpr uint32_t kHiddenPassMs = 250;
 constexpr uint64_t kMaxCatchUpTicks = kHiddenPassMs * kTicksPerSecond / 1000 + 8;
 // The function-layer key keeps its own entry in the function layer.
 constexpr size_t kFunctionLayerKey = 110;
-// The function panel type of the lighting tab.
-constexpr int kLightingPanelType = 1;
 
 // The music effect and the synchronised one are streamed by the preview.
 bool Streams(int effect) { return effect == 29 || effect == 30; }
@@ -61,6 +61,8 @@ CQuenloKeyboardDevice::CQuenloKeyboardDevice(std::shared_ptr<hid::HidBackend> ba
   for (auto& position : positionOfKey_) position = kNoKeyIndex;
   // The page's routes, panel by panel.
   AddPageRoutes(*this, SystemPanelRoutes());
+  AddPageRoutes<CQuenloUSBDevice>(*this, KeyPictureRoutes());
+  AddPageRoutes<CQuenloUSBDevice>(*this, LightControlRoutes());
   AddPageRoutes<CQuenloUSBDevice>(*this, KeySetRoutes());
 }
 
@@ -81,8 +83,9 @@ void CQuenloKeyboardDevice::Initialize() {
       FindControl([](dui::CControlUI* control) { return control->GetName() == kKeyPanelName; }));
   BindPageButtons(panel);
   if (CKeySetControlUI* keys = KeySetPanel()) keys->SetDeviceKind(KeySetDeviceKind::kKeyboard);
-  // The page controllers (profile strip, lighting, macros) take this device
-  // here as they arrive.
+  if (CLightControlUI* light = LightPanel()) light->SetDeviceKind(LightDeviceKind::kKeyboard);
+  // The page controllers (profile strip, macros) take this device here as
+  // they arrive.
 }
 
 template <typename T>
@@ -312,7 +315,7 @@ uint32_t CQuenloKeyboardDevice::StreamFramePeriodMs() const {
 
 void CQuenloKeyboardDevice::PaintPreview() {
   if (!HasLightingControl()) return;
-  const bool lightingPanel = FunctionPanelType() == kLightingPanelType;
+  const bool lightingPanel = FunctionPanelType() == kLightingFunctionPanelType;
   // Nobody sees the buttons while the window is in the tray, and about 20
   // pictures a second show a light moving smoothly enough on screen.
   // A change of panel shows at once.
@@ -370,20 +373,44 @@ int CQuenloKeyboardDevice::ReadCustomColourPage() {
   return kResultSuccess;
 }
 
+int CQuenloKeyboardDevice::SetCustomColours(std::span<const int> positions, uint32_t record) {
+  const int group = GetLightRecord().customGroup;
+  std::vector<profiles::CustomColor> colours =
+      profile_.GetCustomLightColors(group, static_cast<int>(kKeyboardKeyPositions));
+  const uint32_t colour = LedRecord(RecordRed(record), RecordGreen(record), RecordBlue(record), 0);
+  // The LED records show the colours only while the effect is the custom
+  // colours; under another effect they are that effect's frame.
+  const bool shown = GetLightRecord().selectItem == kCustomColourEffect;
+  for (int position : positions) {
+    if (position < 0 || position >= static_cast<int>(colours.size())) continue;
+    colours[static_cast<size_t>(position)] = colour;
+    if (shown) SetLedColour(position, colour | 0xFF000000u);
+  }
+  profile_.SetCustomLightColors(colours, group);
+  profile_.Save();
+  return WriteCustomColours(colours);
+}
+
 int CQuenloKeyboardDevice::WriteCustomColourPage() {
+  std::vector<profiles::CustomColor> colours(kKeyboardKeyPositions, 0);
+  for (size_t j = 0; j < kKeyboardKeyPositions; ++j) colours[j] = GetLedColour(static_cast<int>(j)) & 0x00FFFFFFu;
+  return WriteCustomColours(colours);
+}
+
+int CQuenloKeyboardDevice::WriteCustomColours(const std::vector<profiles::CustomColor>& colours) {
   CommandChannel& channel = Channel();
   if (!channel.IsOpen()) return kResultNoReply;
   const uint32_t length = std::min<uint32_t>(3u * Information().KeyPositions(), kColourPageSize);
   std::array<uint8_t, kColourPageSize> page{};
-  for (size_t j = 0; j < kKeyboardKeyPositions; ++j) {
+  for (size_t j = 0; j < std::min(colours.size(), kKeyboardKeyPositions); ++j) {
     const uint8_t q = keyMaps_.led[j];
     if (q == kNoKeyIndex || 3u * q + 2 >= length) continue;
-    const uint32_t record = GetLedColour(static_cast<int>(j));
-    page[3u * q] = RecordRed(record);
-    page[3u * q + 1] = RecordGreen(record);
-    page[3u * q + 2] = RecordBlue(record);
+    page[3u * q] = RecordRed(colours[j]);
+    page[3u * q + 1] = RecordGreen(colours[j]);
+    page[3u * q + 2] = RecordBlue(colours[j]);
   }
-  const int result = WriteColourPage(channel, page.data(), length, GetLightRecord().customGroup, kColourPageSize);
+  const int result =
+      halvorn::WriteColourPage(channel, page.data(), length, GetLightRecord().customGroup, kColourPageSize);
   if (result != kResultSuccess) AbortableWait(kFailedFrameWaitMs);
   return result;
 }
@@ -807,7 +834,12 @@ void CQuenloKeyboardDevice::RefreshPage() {
   SetRepeatRate(systemStages_.repeat);
   SelectRepeatDelayOption(systemStages_.repeatDelay);
   MarkChangedKeys(ShownKeyLayer());
-  // The lighting and macro panels show their values as they arrive.
+  if (CLightControlUI* light = LightPanel()) {
+    light->FillEffectList(lightNames_.effectNames, lightNames_.effectVisible, kMaxKeyboardBrightness,
+                          kMaxKeyboardSpeed);
+    light->ShowLightRecord(GetLightRecord());
+  }
+  // The macro panel shows its values as they arrive.
 }
 
 void CQuenloKeyboardDevice::SelectPollingRateOption(int n) {

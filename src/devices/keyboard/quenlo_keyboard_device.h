@@ -128,6 +128,11 @@ class CQuenloKeyboardDevice : public CQuenloUSBDevice {
   // profile, or written from the LED records.
   int ReadCustomColourPage();
   int WriteCustomColourPage();
+  // Keeps the keys' colours in the profile's current group (saved), shows
+  // them while the custom colours are the effect, and writes the group's
+  // page from the profile, so that what another effect draws meanwhile
+  // never reaches the page.
+  int SetCustomColours(std::span<const int> positions, uint32_t record) override;
 
   // --- a key the keyboard reports (device key index), for the reactive
   // effects of the lighting engine.
@@ -168,6 +173,8 @@ class CQuenloKeyboardDevice : public CQuenloUSBDevice {
   std::vector<uint8_t> DownloadTable(const std::vector<uint8_t>& base, const std::vector<profiles::KeyListEntry>& keys,
                                      std::vector<int>& order) const;
   int SendKeyTable(const std::vector<uint8_t>& table, bool functionLayer);
+  // The custom colour page of the current group, from colours by key position.
+  int WriteCustomColours(const std::vector<profiles::CustomColor>& colours);
   // The layer whose changed keys the picture marks.
   KeyLayer ShownKeyLayer();
   std::vector<int> UsedMacros() const;
