@@ -94,17 +94,8 @@ bool ClickControl(dui::WindowImplBase& window, std::string_view click) {
 }
 
 void SaveScreenshots(const halvorn::app::ScreenshotOptions& screenshot, dui::WindowImplBase& window,
-                     halvorn::MessageQueue& queue) {
-  bool saved = true;
-  for (const std::string& name : screenshot.clicks) {
-    if (!ClickControl(window, name)) {
-      fprintf(stderr, "halvorn: no control \"%s\" to click is shown\n", name.c_str());
-      saved = false;
-    }
-    // What the click set going (deferred notifications) happens before the next.
-    while (queue.ProcessPending()) {
-    }
-  }
+                     halvorn::MessageQueue& queue, bool clicksShown) {
+  bool saved = clicksShown;
   window.GetPaintManager().UpdateLayout();
   auto save = [&](dui::CWindowWnd& shown, const std::filesystem::path& png) {
     if (dui::RenderWindowToPng(shown, png)) return;
@@ -120,6 +111,22 @@ void SaveScreenshots(const halvorn::app::ScreenshotOptions& screenshot, dui::Win
     }
   }
   queue.Quit(saved ? 0 : 1);
+}
+
+// Clicks what the screenshot asks for; false when a control was not there.
+bool ClickForScreenshot(const halvorn::app::ScreenshotOptions& screenshot, dui::WindowImplBase& window,
+                        halvorn::MessageQueue& queue) {
+  bool all = true;
+  for (const std::string& name : screenshot.clicks) {
+    if (!ClickControl(window, name)) {
+      fprintf(stderr, "halvorn: no control \"%s\" to click is shown\n", name.c_str());
+      all = false;
+    }
+    // What the click set going (deferred notifications) happens before the next.
+    while (queue.ProcessPending()) {
+    }
+  }
+  return all;
 }
 
 }  // namespace
@@ -252,7 +259,14 @@ int main(int argc, char** argv) {
     QTimer::singleShot(atoi(hideAfter), [&window] { window.HideToTray(); });
   }
   if (screenshot->Wanted()) {
-    QTimer::singleShot(screenshot->afterMs, [&] { SaveScreenshots(*screenshot, window, queue); });
+    // The clicks' results show on the next frames of the page (its preview
+    // timer runs 16 times a second): the picture waits for them.
+    constexpr int kAfterClicksMs = 300;
+    QTimer::singleShot(screenshot->afterMs, [&] {
+      const bool clicked = ClickForScreenshot(*screenshot, window, queue);
+      QTimer::singleShot(screenshot->clicks.empty() ? 0 : kAfterClicksMs,
+                         [&, clicked] { SaveScreenshots(*screenshot, window, queue, clicked); });
+    });
   }
   const int code = queue.Run();
   singleCopy.StopListening();
