@@ -227,5 +227,52 @@ TEST_F(LightingPage, KeysChosenOnThePictureGetTheirOwnColourInTheGroupShown) {
   EXPECT_EQ(NamedAs<dui::CComboUI>("light_combo_custommodeSelect")->GetCurSel(), 2);
 }
 
+TEST_F(LightingPage, TheMusicsStyleAndColoursAreKeptInTheProfile) {
+  ASSERT_NO_FATAL_FAILURE(StartKeyboard());
+  dui::test::UiDriver driver(Manager(), keyboard_);
+  ASSERT_NO_FATAL_FAILURE(ChooseEffect(driver, 29));
+  ASSERT_TRUE(Usable("light_combo_audiomodeSelect"));
+  auto music = [&] {
+    return profiles::ReadJsonFile(keyboard_->Profile().GetProfilePath())["Device"][0]["AudioLightInfo"];
+  };
+
+  ASSERT_TRUE(driver.SelectComboItem("light_combo_audiomodeSelect", 2));
+  Settle();
+  EXPECT_EQ(music()["AudioMode"].asInt(), 2);
+  // The foreground: a swatch sets it and the colour wheel gives way to it.
+  ASSERT_TRUE(driver.Click("audio_FgColor_check"));
+  Settle();
+  EXPECT_EQ(music()["ColorTypeFlags"].asInt(), 1);
+  ASSERT_TRUE(driver.Click("deng_7audiocolor_check"));
+  Settle();
+  EXPECT_EQ(music()["7ColorFlags"].asInt(), 1);
+  ASSERT_TRUE(driver.Click("audiocolor_option_1"));
+  Settle();
+  const uint32_t swatch = Named("audiocolor_option_1")->GetBkColor();
+  EXPECT_EQ(music()["FgColorR"].asUInt(), (swatch >> 16) & 0xFF);
+  EXPECT_EQ(music()["FgColorB"].asUInt(), swatch & 0xFF);
+  EXPECT_EQ(music()["7ColorFlags"].asInt(), 0);
+  EXPECT_FALSE(NamedAs<dui::COptionUI>("deng_7audiocolor_check")->IsSelected());
+  // The background: its own colour in the fields, and none at all.
+  ASSERT_TRUE(driver.Click("audio_BkColor_check"));
+  Settle();
+  EXPECT_EQ(music()["ColorTypeFlags"].asInt(), 0);
+  NamedAs<dui::CEditUI>("deng_audioedit_R")->SetText("");
+  ASSERT_TRUE(driver.TypeText("deng_audioedit_R", "999"));
+  ASSERT_TRUE(driver.Click("deng_audioedit_G"));
+  Settle();
+  EXPECT_EQ(music()["BkColorR"].asInt(), 255);
+  EXPECT_EQ(Named("deng_audioedit_R")->GetText(), "255");
+  EXPECT_EQ(music()["FgColorR"].asUInt(), (swatch >> 16) & 0xFF) << "the foreground stays";
+  ASSERT_TRUE(driver.Click("Close_bkColor_btn"));
+  Settle();
+  EXPECT_EQ(music()["BkColorR"].asInt(), 0);
+  // The style without a colour hides the colour controls.
+  ASSERT_TRUE(driver.SelectComboItem("light_combo_audiomodeSelect", 3));
+  Settle();
+  EXPECT_FALSE(Named("light_audiocolor_layout")->IsReallyVisible());
+  EXPECT_EQ(music()["AudioMode"].asInt(), 3);
+}
+
 }  // namespace
 }  // namespace halvorn::app::test

@@ -143,6 +143,68 @@ void PresetColourChosen(CQuenloUSBDevice& device, TNotifyUI& msg, RouteHit) {
   ChangeByte(device, msg, ComboChoice, [](LightInfoRecord& light, uint8_t v) { light.zzccLedMode = v; });
 }
 
+// --- the music lighting's settings
+
+using profiles::AudioLightInfoRecord;
+using ColourSet = CLightControlUI::ColourSet;
+
+// The steps of every music change: the settings as the panel says them
+// (with the display's colour, or not), the change, kept and loaded, shown.
+void ChangeMusic(CQuenloUSBDevice& device, bool takeDisplay,
+                 const std::function<void(AudioLightInfoRecord&)>& change = {}) {
+  CLightControlUI* panel = device.LightPanel();
+  std::optional<AudioLightInfoRecord> music = device.MusicLightRecord();
+  if (!panel || !music) return;
+  *music = panel->ReadMusicSettings(*music, takeDisplay);
+  if (change) change(*music);
+  device.SetMusicLightRecord(*music);
+  panel->ShowMusicSettings(*music);
+}
+
+// The colour the colour controls edit: the foreground's, which then no
+// longer comes from the colour wheel, or the background's.
+void SetEditedMusicColour(AudioLightInfoRecord& music, uint32_t argb) {
+  const uint8_t red = static_cast<uint8_t>(argb >> 16), green = static_cast<uint8_t>(argb >> 8),
+                blue = static_cast<uint8_t>(argb);
+  if (music.colorTypeFlags) {
+    music.fgRed = red, music.fgGreen = green, music.fgBlue = blue;
+    music.sevenColorFlags = 0;
+  } else {
+    music.bkRed = red, music.bkGreen = green, music.bkBlue = blue;
+  }
+}
+
+void MusicStyleChosen(CQuenloUSBDevice& device, TNotifyUI&, RouteHit) { ChangeMusic(device, true); }
+void MusicColourTypeChosen(CQuenloUSBDevice& device, TNotifyUI& msg, RouteHit) {
+  const auto* option = dynamic_cast<const dui::COptionUI*>(msg.sender);
+  if (option && option->IsSelected()) ChangeMusic(device, false);
+}
+
+void MusicPaletteChanged(CQuenloUSBDevice& device, TNotifyUI&, RouteHit) {
+  if (CLightControlUI* panel = device.LightPanel()) {
+    const uint32_t colour = panel->PaletteColour(ColourSet::kMusic);
+    ChangeMusic(device, false, [colour](AudioLightInfoRecord& music) { SetEditedMusicColour(music, colour); });
+  }
+}
+
+void MusicSwatchClicked(CQuenloUSBDevice& device, TNotifyUI&, RouteHit hit) {
+  CLightControlUI* panel = device.LightPanel();
+  const auto colour = panel ? panel->SwatchColour(hit.number, ColourSet::kMusic) : std::nullopt;
+  if (colour)
+    ChangeMusic(device, false, [c = *colour](AudioLightInfoRecord& music) { SetEditedMusicColour(music, c); });
+}
+
+void MusicFieldLeft(CQuenloUSBDevice& device, TNotifyUI&, RouteHit) {
+  if (CLightControlUI* panel = device.LightPanel()) {
+    const uint32_t colour = panel->FieldColour(ColourSet::kMusic);
+    ChangeMusic(device, false, [colour](AudioLightInfoRecord& music) { SetEditedMusicColour(music, colour); });
+  }
+}
+
+void NoMusicBackgroundClicked(CQuenloUSBDevice& device, TNotifyUI&, RouteHit) {
+  ChangeMusic(device, false, [](AudioLightInfoRecord& music) { music.bkRed = music.bkGreen = music.bkBlue = 0; });
+}
+
 using dui::NameForm;
 constexpr dui::NotifyRoute<CQuenloUSBDevice> kLightRoutes[] = {
     {{dui::kNotifyItemSelect, "light_combo_modeSelect"}, &EffectChosen},
@@ -162,6 +224,20 @@ constexpr dui::NotifyRoute<CQuenloUSBDevice> kLightRoutes[] = {
     {{dui::kNotifyClick, "deng_colordp_btn"}, &ColourDisplayClicked},
     {{dui::kNotifyItemSelect, "light_combo_custommodeSelect"}, &CustomGroupChosen},
     {{dui::kNotifyItemSelect, "light_combo_ZZCCmodeSelect"}, &PresetColourChosen},
+    // The music lighting's settings.
+    {{dui::kNotifyItemSelect, "light_combo_audiomodeSelect"}, &MusicStyleChosen},
+    {{dui::kNotifySelectChanged, "deng_7audiocolor_check"}, &MusicStyleChosen},
+    {{dui::kNotifySelectChanged, "audio_BkColor_check"}, &MusicColourTypeChosen},
+    {{dui::kNotifySelectChanged, "audio_FgColor_check"}, &MusicColourTypeChosen},
+    {{dui::kNotifyColorChanged, "deng_audioColor_Pallet"}, &MusicPaletteChanged},
+    {{dui::kNotifyClick, "audiocolor_option_", NameForm::kNumbered}, &MusicSwatchClicked},
+    {{dui::kNotifyKillFocus, "deng_audioedit_R"}, &MusicFieldLeft},
+    {{dui::kNotifyKillFocus, "deng_audioedit_G"}, &MusicFieldLeft},
+    {{dui::kNotifyKillFocus, "deng_audioedit_B"}, &MusicFieldLeft},
+    {{dui::kNotifyReturn, "deng_audioedit_R"}, &MusicFieldLeft},
+    {{dui::kNotifyReturn, "deng_audioedit_G"}, &MusicFieldLeft},
+    {{dui::kNotifyReturn, "deng_audioedit_B"}, &MusicFieldLeft},
+    {{dui::kNotifyClick, "Close_bkColor_btn"}, &NoMusicBackgroundClicked},
 };
 
 }  // namespace

@@ -314,6 +314,11 @@ class CQuenloUSBDevice : public dui::CHorizontalLayoutUI,
   // current custom-colour group: shown, kept in the profile (saved) and sent
   // to the device. A device without custom colours does nothing.
   virtual int SetCustomColours(std::span<const int> /*positions*/, uint32_t /*record*/) { return 0; }
+  // The music lighting's settings as the profile keeps them; nothing for a
+  // device without music lighting. Setting them keeps them in the profile
+  // (saved) and loads the light settings.
+  virtual std::optional<profiles::AudioLightInfoRecord> MusicLightRecord() { return std::nullopt; }
+  virtual void SetMusicLightRecord(const profiles::AudioLightInfoRecord& /*record*/) {}
   // The page's lighting panel ("LightControlItem"), or null.
   CLightControlUI* LightPanel();
   // The page's key assignment panel ("KeySetControlItem"), or null.

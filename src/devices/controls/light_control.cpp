@@ -16,7 +16,24 @@ namespace halvorn::devices {
 namespace {
 
 constexpr int kEffectItemHeight = 30;
-constexpr const char* kColourFields[] = {"deng_edit_R", "deng_edit_G", "deng_edit_B"};
+// The controls of each colour the panel edits.
+struct ColourControls {
+  const char* fields[3];
+  const char* swatchPrefix;
+  const char* palette;
+  const char* display;
+};
+constexpr ColourControls kEffectColour{
+    {"deng_edit_R", "deng_edit_G", "deng_edit_B"}, "color_option_", "deng_Color_Pallet", "deng_colordp_btn"};
+constexpr ColourControls kMusicColour{{"deng_audioedit_R", "deng_audioedit_G", "deng_audioedit_B"},
+                                      "audiocolor_option_",
+                                      "deng_audioColor_Pallet",
+                                      "deng_audiocolordp_btn"};
+const ColourControls& ControlsOf(CLightControlUI::ColourSet set) {
+  return set == CLightControlUI::ColourSet::kMusic ? kMusicColour : kEffectColour;
+}
+// The music style that has no colour.
+constexpr uint8_t kColourlessMusicStyle = 3;
 
 // The groups an effect enables or disables, in this order.
 constexpr const char* kGroups[] = {"lighteffect_layout", "deng_7color_check", "deng_color_layout", "colorpallet_layout",
@@ -159,10 +176,11 @@ void CLightControlUI::ApplyEffectLayout(int effect) {
   if (auto* right = FindAs<dui::COptionUI>("deng_FXR_check")) right->SetTextId(layout.captions.right);
 }
 
-uint32_t CLightControlUI::FieldColour() {
+uint32_t CLightControlUI::FieldColour(ColourSet set) {
+  const ColourControls& controls = ControlsOf(set);
   std::array<uint8_t, 3> channels{};
   for (size_t c = 0; c < channels.size(); ++c) {
-    auto* field = FindAs<dui::CEditUI>(kColourFields[c]);
+    auto* field = FindAs<dui::CEditUI>(controls.fields[c]);
     if (!field) continue;
     const std::string text = field->GetText();
     int value = 0;
@@ -176,25 +194,73 @@ uint32_t CLightControlUI::FieldColour() {
   return Argb(channels[0], channels[1], channels[2]);
 }
 
-std::optional<uint32_t> CLightControlUI::SwatchColour(int n) const {
-  const dui::CControlUI* swatch = Find("color_option_" + std::to_string(n));
+std::optional<uint32_t> CLightControlUI::SwatchColour(int n, ColourSet set) const {
+  const dui::CControlUI* swatch = Find(ControlsOf(set).swatchPrefix + std::to_string(n));
   if (!swatch) return std::nullopt;
   return swatch->GetBkColor() | 0xFF000000u;
 }
 
-uint32_t CLightControlUI::PaletteColour() const {
-  const auto* palette = FindAs<dui::CColorPaletteUI>("deng_Color_Pallet");
+uint32_t CLightControlUI::PaletteColour(ColourSet set) const {
+  const auto* palette = FindAs<dui::CColorPaletteUI>(ControlsOf(set).palette);
   return palette ? palette->GetSelectColor() | 0xFF000000u : 0xFF000000u;
 }
 
-void CLightControlUI::ShowColour(uint32_t argb) {
+uint32_t CLightControlUI::DisplayColour(ColourSet set) const {
+  const dui::CControlUI* display = Find(ControlsOf(set).display);
+  return display ? display->GetBkColor() | 0xFF000000u : 0xFF000000u;
+}
+
+void CLightControlUI::ShowColour(uint32_t argb, ColourSet set) {
+  const ColourControls& controls = ControlsOf(set);
   const uint8_t channels[] = {static_cast<uint8_t>(argb >> 16), static_cast<uint8_t>(argb >> 8),
                               static_cast<uint8_t>(argb)};
-  for (size_t c = 0; c < std::size(kColourFields); ++c) {
-    if (auto* field = FindAs<dui::CEditUI>(kColourFields[c])) field->SetText(std::to_string(channels[c]));
+  for (size_t c = 0; c < std::size(controls.fields); ++c) {
+    if (auto* field = FindAs<dui::CEditUI>(controls.fields[c])) field->SetText(std::to_string(channels[c]));
   }
-  if (auto* palette = FindAs<dui::CColorPaletteUI>("deng_Color_Pallet")) palette->SetSelectColor(argb);
-  if (dui::CControlUI* display = Find("deng_colordp_btn")) display->SetBkColor(argb | 0xFF000000u);
+  if (auto* palette = FindAs<dui::CColorPaletteUI>(controls.palette)) palette->SetSelectColor(argb);
+  if (dui::CControlUI* display = Find(controls.display)) display->SetBkColor(argb | 0xFF000000u);
+}
+
+void CLightControlUI::ShowMusicSettings(const profiles::AudioLightInfoRecord& music) {
+  if (auto* styles = FindAs<dui::CComboUI>("light_combo_audiomodeSelect")) styles->SelectItem(music.audioMode);
+  const bool foreground = music.colorTypeFlags != 0;
+  if (auto* option = FindAs<dui::COptionUI>("audio_FgColor_check")) option->Selected(foreground, false);
+  if (auto* option = FindAs<dui::COptionUI>("audio_BkColor_check")) option->Selected(!foreground, false);
+  if (auto* seven = FindAs<dui::COptionUI>("deng_7audiocolor_check")) {
+    seven->Selected(foreground && music.sevenColorFlags != 0, false);
+    seven->SetEnabled(foreground);
+  }
+  ShowColour(
+      foreground ? Argb(music.fgRed, music.fgGreen, music.fgBlue) : Argb(music.bkRed, music.bkGreen, music.bkBlue),
+      ColourSet::kMusic);
+  const bool coloured = music.audioMode != kColourlessMusicStyle;
+  for (const char* layout : {"light_audiocolor_layout", "audiocolorpallet_layout"}) {
+    if (dui::CControlUI* group = Find(layout)) group->SetVisible(coloured);
+  }
+}
+
+profiles::AudioLightInfoRecord CLightControlUI::ReadMusicSettings(profiles::AudioLightInfoRecord music,
+                                                                  bool takeDisplay) {
+  if (const auto* styles = FindAs<dui::CComboUI>("light_combo_audiomodeSelect"); styles && styles->GetCurSel() >= 0) {
+    music.audioMode = static_cast<uint8_t>(styles->GetCurSel());
+  }
+  const auto* seven = FindAs<dui::COptionUI>("deng_7audiocolor_check");
+  const auto* background = FindAs<dui::COptionUI>("audio_BkColor_check");
+  const auto* foreground = FindAs<dui::COptionUI>("audio_FgColor_check");
+  if (music.colorTypeFlags && background && background->IsSelected()) music.colorTypeFlags = 0;
+  if (!music.colorTypeFlags && foreground && foreground->IsSelected()) music.colorTypeFlags = 1;
+  if (seven && music.colorTypeFlags) music.sevenColorFlags = seven->IsSelected() ? 1 : 0;
+  if (takeDisplay) {
+    const uint32_t colour = DisplayColour(ColourSet::kMusic);
+    uint8_t* target[] = {&music.bkRed, &music.bkGreen, &music.bkBlue};
+    if (music.colorTypeFlags) {
+      target[0] = &music.fgRed, target[1] = &music.fgGreen, target[2] = &music.fgBlue;
+    }
+    *target[0] = static_cast<uint8_t>(colour >> 16);
+    *target[1] = static_cast<uint8_t>(colour >> 8);
+    *target[2] = static_cast<uint8_t>(colour);
+  }
+  return music;
 }
 
 }  // namespace halvorn::devices

@@ -42,15 +42,26 @@ class CLightControlUI : public dui::CHorizontalLayoutUI {
   // Shows the groups the effect uses (the device kind's table).
   void ApplyEffectLayout(int effect);
 
+  // The music settings: the style, the seven-colour option, which colour
+  // the colour controls edit ("ColorTypeFlags" set: the foreground) and
+  // that colour; the colour controls are hidden for the style without one.
+  void ShowMusicSettings(const profiles::AudioLightInfoRecord& music);
+  // The settings with what the style list, the seven-colour option and the
+  // colour options say; takeDisplay: the edited colour is the display's.
+  profiles::AudioLightInfoRecord ReadMusicSettings(profiles::AudioLightInfoRecord music, bool takeDisplay);
+
+  // Each colour has its fields, swatches, palette and display: the
+  // effect's and the music's.
+  enum class ColourSet { kEffect, kMusic };
   // The colour the three fields say: each clamped to 0-255 (an empty or
   // unreadable field is 0), the fields rewritten with what is used.
-  uint32_t FieldColour();
+  uint32_t FieldColour(ColourSet set = ColourSet::kEffect);
   // The colour of swatch n (0xAARRGGBB), or nothing when there is none.
-  std::optional<uint32_t> SwatchColour(int n) const;
-  uint32_t PaletteColour() const;
-  // A colour for the record's fixed colour: the fields, the palette and the
-  // display show it.
-  void ShowColour(uint32_t argb);
+  std::optional<uint32_t> SwatchColour(int n, ColourSet set = ColourSet::kEffect) const;
+  uint32_t PaletteColour(ColourSet set = ColourSet::kEffect) const;
+  uint32_t DisplayColour(ColourSet set = ColourSet::kEffect) const;
+  // A colour the fields, the palette and the display show.
+  void ShowColour(uint32_t argb, ColourSet set = ColourSet::kEffect);
 
  private:
   dui::CControlUI* Find(std::string_view name) const;

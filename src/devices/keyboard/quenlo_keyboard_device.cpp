@@ -373,6 +373,12 @@ int CQuenloKeyboardDevice::ReadCustomColourPage() {
   return kResultSuccess;
 }
 
+void CQuenloKeyboardDevice::SetMusicLightRecord(const profiles::AudioLightInfoRecord& record) {
+  profile_.SetAudioLightInfo(record);
+  profile_.Save();
+  LoadLightSettings();
+}
+
 int CQuenloKeyboardDevice::SetCustomColours(std::span<const int> positions, uint32_t record) {
   const int group = GetLightRecord().customGroup;
   std::vector<profiles::CustomColor> colours =
@@ -838,6 +844,7 @@ void CQuenloKeyboardDevice::RefreshPage() {
     light->FillEffectList(lightNames_.effectNames, lightNames_.effectVisible, kMaxKeyboardBrightness,
                           kMaxKeyboardSpeed);
     light->ShowLightRecord(GetLightRecord());
+    light->ShowMusicSettings(profile_.GetAudioLightInfo());
   }
   // The macro panel shows its values as they arrive.
 }

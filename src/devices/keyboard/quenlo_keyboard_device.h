@@ -133,6 +133,8 @@ class CQuenloKeyboardDevice : public CQuenloUSBDevice {
   // page from the profile, so that what another effect draws meanwhile
   // never reaches the page.
   int SetCustomColours(std::span<const int> positions, uint32_t record) override;
+  std::optional<profiles::AudioLightInfoRecord> MusicLightRecord() override { return profile_.GetAudioLightInfo(); }
+  void SetMusicLightRecord(const profiles::AudioLightInfoRecord& record) override;
 
   // --- a key the keyboard reports (device key index), for the reactive
   // effects of the lighting engine.
