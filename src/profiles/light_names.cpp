@@ -64,4 +64,17 @@ bool LoadUserLightNames(const std::filesystem::path& file, int lightTable, Light
   return true;
 }
 
+std::vector<std::string> EffectMenu(const LightNameLists& builtIn, const std::vector<std::string>& userEffects) {
+  std::vector<std::string> menu(std::max(builtIn.effectNames.size(), userEffects.size()));
+  for (size_t i = 0; i < menu.size(); ++i) {
+    const bool shown = i < builtIn.effectNames.size() && i < builtIn.effectVisible.size() && builtIn.effectVisible[i];
+    if (shown && !builtIn.effectNames[i].empty()) {
+      menu[i] = builtIn.effectNames[i];
+    } else if (i < userEffects.size()) {
+      menu[i] = userEffects[i];
+    }
+  }
+  return menu;
+}
+
 }  // namespace halvorn::profiles

@@ -42,4 +42,9 @@ void ReadUserLightNames(const Json::Value& document, int lightTable, LightNameLi
 bool LoadDefaultLightNames(const std::filesystem::path& file, int lightTable, LightNameLists& lists);
 bool LoadUserLightNames(const std::filesystem::path& file, int lightTable, LightNameLists& lists);
 
+// The effect menu by "SelectItem": each built-in effect that is shown, and
+// where none is, the user-made effect at that position; an empty name is
+// no item to choose.
+std::vector<std::string> EffectMenu(const LightNameLists& builtIn, const std::vector<std::string>& userEffects);
+
 }  // namespace halvorn::profiles

@@ -9,6 +9,7 @@
 #include "profiles/document_fields.h"
 #include "profiles/json_file.h"
 #include "profiles/key_lists.h"
+#include "profiles/light_names.h"
 
 namespace halvorn::profiles {
 namespace {
@@ -287,6 +288,12 @@ std::vector<LedEffectStep> CBasicProfiledata::LoadCustomEffect() {
     ReadFields(list[i], effectSteps_[i], kStepIntFields);
   }
   return effectSteps_;
+}
+
+std::vector<std::string> CBasicProfiledata::UserEffectNames() const {
+  LightNameLists lists;
+  ReadUserLightNames(lightConfigDocument_, deviceIndex_, lists);
+  return lists.userEffectNames;
 }
 
 std::vector<KeyListEntry> CBasicProfiledata::GetKeyList() {

@@ -67,6 +67,9 @@ class CBasicProfiledata {
   // stored steps stay when there is no configuration, the Guid is not a
   // plain file name or the effect file cannot be read.
   std::vector<LedEffectStep> LoadCustomEffect();
+  // The names of the user-made effects of the light configuration, by the
+  // position ("SelectItem") that plays each: the list LoadCustomEffect reads.
+  std::vector<std::string> UserEffectNames() const;
 
   std::vector<KeyListEntry> GetKeyList();
   void SetKeyList(const std::vector<KeyListEntry>& list);

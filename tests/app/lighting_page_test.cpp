@@ -11,6 +11,7 @@
 #include "devices/keyboard/keyboard_key_layout.h"
 #include "devices/keyboard/keyboard_settings_block.h"
 #include "profiles/json_file.h"
+#include "profiles/light_names.h"
 #include "profiles/product.h"
 #include "support/ui_driver.h"
 #include "ui/color_palette.h"
@@ -272,6 +273,31 @@ TEST_F(LightingPage, TheMusicsStyleAndColoursAreKeptInTheProfile) {
   Settle();
   EXPECT_FALSE(Named("light_audiocolor_layout")->IsReallyVisible());
   EXPECT_EQ(music()["AudioMode"].asInt(), 3);
+}
+
+TEST_F(LightingPage, AUserMadeEffectIsChosenInTheListWhereNoBuiltInEffectIs) {
+  ASSERT_NO_FATAL_FAILURE(StartKeyboard());
+  // A user-made effect at position 31, past the keyboard's own effects.
+  Json::Value mine(Json::arrayValue);
+  for (int i = 0; i < 31; ++i) mine.append(Json::Value(Json::objectValue));
+  Json::Value sweep(Json::objectValue);
+  sweep["LightName"] = "My sweep";
+  sweep["Guid"] = "sweep";
+  mine.append(sweep);
+  Json::Value config(Json::objectValue);
+  config["LightInfo"].append(mine);
+  ASSERT_TRUE(profiles::WriteJsonFile(*keyboard_->DataFolderPath() / profiles::kLightConfigFile, config));
+  ASSERT_NO_FATAL_FAILURE(Restart());
+
+  auto* effects = NamedAs<dui::CComboUI>("light_combo_modeSelect");
+  ASSERT_GT(effects->GetCount(), 31);
+  EXPECT_EQ(effects->GetItemAt(31)->GetText(), "My sweep");
+  EXPECT_TRUE(effects->GetItemAt(31)->IsVisible());
+  dui::test::UiDriver driver(Manager(), keyboard_);
+  ASSERT_NO_FATAL_FAILURE(ChooseEffect(driver, 31));
+  EXPECT_EQ(StoredLight()["SelectItem"].asInt(), 31);
+  EXPECT_FALSE(Usable("deng_edit_R")) << "a user-made effect has its own colours";
+  EXPECT_FALSE(Usable("deng_light_slider"));
 }
 
 }  // namespace

@@ -256,5 +256,15 @@ TEST(LightNames, ListsAreRebuiltOnlyFromTheirOwnTable) {
   EXPECT_FALSE(LoadDefaultLightNames(dir.Path() / kDefaultLightFile, 0, lists));
 }
 
+TEST(LightNames, TheMenuShowsAUserMadeEffectWhereNoBuiltInEffectIs) {
+  LightNameLists builtIn;
+  builtIn.effectNames = {"", "Wave", "Hidden", "Static"};
+  builtIn.effectVisible = {0, 1, 0, 1};
+  // Position 0 and 2 have no shown built-in effect, 5 is past them all.
+  const std::vector<std::string> mine = {"Zero", "Under wave", "Two", "", "", "Five"};
+  EXPECT_EQ(EffectMenu(builtIn, mine), (std::vector<std::string>{"Zero", "Wave", "Two", "Static", "", "Five"}));
+  EXPECT_EQ(EffectMenu(builtIn, {}), (std::vector<std::string>{"", "Wave", "", "Static"}));
+}
+
 }  // namespace
 }  // namespace halvorn::profiles

@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <optional>
+#include <span>
 
 #include "ui/color_palette.h"
 #include "ui/combo.h"
@@ -90,8 +91,18 @@ constexpr EffectLayout kKeyboardLayouts[] = {
 };
 constexpr EffectLayout kOtherEffect{{}, 0, "EDDDDDD"};
 
-const EffectLayout& LayoutOf(LightDeviceKind, int effect) {
-  for (const EffectLayout& row : kKeyboardLayouts) {
+// Each device kind's table; a kind joins with its rows.
+struct KindLayouts {
+  LightDeviceKind kind;
+  std::span<const EffectLayout> rows;
+};
+constexpr KindLayouts kLayoutsByKind[] = {{LightDeviceKind::kKeyboard, kKeyboardLayouts}};
+
+const EffectLayout& LayoutOf(LightDeviceKind kind, int effect) {
+  const auto table = std::find_if(std::begin(kLayoutsByKind), std::end(kLayoutsByKind),
+                                  [kind](const KindLayouts& candidate) { return candidate.kind == kind; });
+  if (table == std::end(kLayoutsByKind)) return kOtherEffect;
+  for (const EffectLayout& row : table->rows) {
     if (std::find(row.effects.begin(), row.effects.begin() + row.effectCount, effect) !=
         row.effects.begin() + row.effectCount) {
       return row;
@@ -125,8 +136,7 @@ T* CLightControlUI::FindAs(std::string_view name) const {
   return dynamic_cast<T*>(Find(name));
 }
 
-void CLightControlUI::FillEffectList(const std::vector<std::string>& names, const std::vector<uint8_t>& visible,
-                                     int maxBrightness, int maxSpeed) {
+void CLightControlUI::FillEffectList(const std::vector<std::string>& names, int maxBrightness, int maxSpeed) {
   if (auto* list = FindAs<dui::CComboUI>("light_combo_modeSelect")) {
     list->RemoveAll();
     for (size_t i = 0; i < names.size(); ++i) {
@@ -134,7 +144,7 @@ void CLightControlUI::FillEffectList(const std::vector<std::string>& names, cons
       item->SetText(names[i]);
       item->SetToolTip(names[i]);
       item->SetFixedHeight(kEffectItemHeight);
-      item->SetVisible(i < visible.size() && visible[i] && !names[i].empty());
+      item->SetVisible(!names[i].empty());
       if (!list->Add(item)) delete item;
     }
   }

@@ -33,10 +33,9 @@ class CLightControlUI : public dui::CHorizontalLayoutUI {
   std::string_view GetClass() const override { return "LightControl"; }
 
   void SetDeviceKind(LightDeviceKind kind) { kind_ = kind; }
-  // The effect list: one item per name (hidden where not visible), and the
+  // The effect list: one item per name, an empty name hidden, and the
   // sliders' ranges.
-  void FillEffectList(const std::vector<std::string>& names, const std::vector<uint8_t>& visible, int maxBrightness,
-                      int maxSpeed);
+  void FillEffectList(const std::vector<std::string>& names, int maxBrightness, int maxSpeed);
   // Every control from the record, and the groups its effect uses.
   void ShowLightRecord(const profiles::LightInfoRecord& record);
   // Shows the groups the effect uses (the device kind's table).

@@ -841,7 +841,7 @@ void CQuenloKeyboardDevice::RefreshPage() {
   SelectRepeatDelayOption(systemStages_.repeatDelay);
   MarkChangedKeys(ShownKeyLayer());
   if (CLightControlUI* light = LightPanel()) {
-    light->FillEffectList(lightNames_.effectNames, lightNames_.effectVisible, kMaxKeyboardBrightness,
+    light->FillEffectList(profiles::EffectMenu(lightNames_, profile_.UserEffectNames()), kMaxKeyboardBrightness,
                           kMaxKeyboardSpeed);
     light->ShowLightRecord(GetLightRecord());
     light->ShowMusicSettings(profile_.GetAudioLightInfo());
