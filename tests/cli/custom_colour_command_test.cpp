@@ -203,14 +203,7 @@ TEST_P(CustomColourCommand, BadCommandLinesAreRefusedBeforeTheKeyboardIsTouched)
   ASSERT_EQ(Run({"custom-colours"}), 0) << err_.str();
   const sim::DeviceMemory before = Firmware().Memory();
   for (const auto& arguments : bad) {
-    std::string line;
-    for (const std::string& word : arguments) line += word + " ";
-    SCOPED_TRACE(line);
-    EXPECT_EQ(Run(arguments), 2);
-    const std::string& command = arguments[0] == "--device=mouse" ? arguments[1] : arguments[0];
-    EXPECT_EQ(err_.str().rfind("halvornctl " + command + ": ", 0), 0u) << err_.str();
-    EXPECT_EQ(out_.str(), "");
-    EXPECT_EQ(Firmware().Counters().commands, 0u);
+    ExpectRefused(arguments, arguments[0] == "--device=mouse" ? arguments[1] : arguments[0]);
   }
   EXPECT_EQ(Firmware().Memory(), before);
 

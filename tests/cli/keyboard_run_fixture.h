@@ -45,6 +45,17 @@ class KeyboardRunTest : public ::testing::TestWithParam<const char*> {
     return RunHalvornctl(arguments, out_, err_);
   }
   sim::Firmware& Firmware() const { return sim::FindPeripheral(*bus_, kKeyboardId)->Device(); }
+  // A command line refused before anything reaches the keyboard: exit 2,
+  // the command's own message, nothing printed, no command sent.
+  void ExpectRefused(const std::vector<std::string>& arguments, const std::string& command) {
+    std::string line;
+    for (const std::string& word : arguments) line += word + " ";
+    SCOPED_TRACE(line);
+    EXPECT_EQ(Run(arguments), 2);
+    EXPECT_EQ(err_.str().rfind("halvornctl " + command + ": ", 0), 0u) << err_.str();
+    EXPECT_EQ(out_.str(), "");
+    EXPECT_EQ(Firmware().Counters().commands, 0u);
+  }
 
   halvorn::test::TempDir home_, state_;
   std::shared_ptr<sim::SimulatedHidBus> bus_;

@@ -270,15 +270,7 @@ TEST_P(KeymapCommand, BadCommandLinesAreRefusedBeforeTheKeyboardIsTouched) {
   };
   ASSERT_EQ(Run({"keymap", "get"}), 0) << err_.str();
   const sim::DeviceMemory before = Firmware().Memory();
-  for (const auto& arguments : bad) {
-    std::string line;
-    for (const std::string& word : arguments) line += word + " ";
-    SCOPED_TRACE(line);
-    EXPECT_EQ(Run(arguments), 2);
-    EXPECT_EQ(err_.str().rfind("halvornctl keymap: ", 0), 0u) << err_.str();
-    EXPECT_EQ(out_.str(), "");
-    EXPECT_EQ(Firmware().Counters().commands, 0u);
-  }
+  for (const auto& arguments : bad) ExpectRefused(arguments, "keymap");
   EXPECT_EQ(Firmware().Memory(), before);
 
   struct Message {
