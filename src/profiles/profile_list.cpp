@@ -3,6 +3,8 @@
 #include <json/value.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstdio>
 #include <utility>
 #include <vector>
 
@@ -10,10 +12,13 @@
 #include "profiles/app_folders.h"
 #include "profiles/document_fields.h"
 #include "profiles/json_file.h"
+#include "profiles/macro_store.h"
 
 namespace halvorn::profiles {
 
 namespace {
+
+constexpr const char* kProfileListKey = "profilelist";
 
 std::filesystem::path ProfileFile(const std::filesystem::path& folder, const std::string& identity) {
   return folder / (identity + ".Json");
@@ -102,6 +107,215 @@ std::optional<std::filesystem::path> SelectedProfileFile(const std::filesystem::
     return std::nullopt;
   }
   return ProfileFile(deviceFolder, identity.asString());
+}
+
+namespace {
+
+constexpr const char* kNameKey = "profilename";
+constexpr const char* kIdentityKey = "profileUUID";
+
+bool SameName(std::string_view a, std::string_view b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+  });
+}
+
+bool Blank(const std::string& name) {
+  return std::all_of(name.begin(), name.end(), [](char c) { return std::isspace(static_cast<unsigned char>(c)); });
+}
+
+// A profile document: an object whose device documents are a list.
+bool IsProfileDocument(const Json::Value& document) {
+  return document.isObject() && (!document.isMember("Device") || document["Device"].isArray());
+}
+
+}  // namespace
+
+ProfileListFile::ProfileListFile(std::filesystem::path deviceFolder, std::filesystem::path defaultFile)
+    : folder_(std::move(deviceFolder)), defaultFile_(std::move(defaultFile)) {}
+
+std::optional<Json::Value> ProfileListFile::ReadList() const {
+  auto usable = [](const Json::Value& list) {
+    return list.isObject() && list.isMember(kProfileListKey) && list[kProfileListKey].isArray() &&
+           !list[kProfileListKey].empty();
+  };
+  Json::Value list = ReadJsonFile(folder_ / kProfileListFile);
+  if (usable(list)) return list;
+  // None yet, or none that reads: made (again) first.
+  SelectedProfileFile(folder_, defaultFile_);
+  list = ReadJsonFile(folder_ / kProfileListFile);
+  if (!usable(list)) return std::nullopt;
+  return list;
+}
+
+std::vector<ProfileEntry> ProfileListFile::Entries() const {
+  std::vector<ProfileEntry> entries;
+  const auto list = ReadList();
+  if (!list) return entries;
+  for (const Json::Value& entry : (*list)[kProfileListKey]) {
+    const Json::Value& name = MemberOf(entry, kNameKey);
+    const Json::Value& identity = MemberOf(entry, kIdentityKey);
+    entries.push_back(
+        {name.isString() ? name.asString() : std::string(), identity.isString() ? identity.asString() : std::string()});
+  }
+  return entries;
+}
+
+int ProfileListFile::Selected() const {
+  const auto list = ReadList();
+  if (!list) return -1;
+  const auto count = static_cast<int64_t>((*list)[kProfileListKey].size());
+  return static_cast<int>(WholeNumberOf(MemberOf(*list, "profileselect"), 0, count - 1).value_or(0));
+}
+
+std::filesystem::path ProfileListFile::FileOf(const ProfileEntry& entry) const {
+  return ProfileFile(folder_, entry.identity);
+}
+
+ProfileResult ProfileListFile::Select(int index) {
+  auto list = ReadList();
+  if (!list) return ProfileResult::kNotWritten;
+  const auto count = static_cast<int>((*list)[kProfileListKey].size());
+  if (index < 0 || index >= count) return ProfileResult::kNoProfile;
+  (*list)["profileselect"] = index;
+  return WriteJsonFile(folder_ / kProfileListFile, *list) ? ProfileResult::kDone : ProfileResult::kNotWritten;
+}
+
+bool ProfileListFile::NameTaken(const std::vector<ProfileEntry>& entries, const std::string& name, int except) const {
+  for (size_t i = 0; i < entries.size(); ++i) {
+    if (static_cast<int>(i) != except && SameName(entries[i].name, name)) return true;
+  }
+  return false;
+}
+
+std::string ProfileListFile::NewIdentity(const std::vector<ProfileEntry>& entries) const {
+  // Two profiles made in the same millisecond get the next free stamp.
+  return NextFreeStamp(MakeTimeStamp(), [&](const std::string& stamp) {
+    std::error_code error;
+    return std::filesystem::exists(ProfileFile(folder_, stamp), error) ||
+           std::any_of(entries.begin(), entries.end(), [&](const ProfileEntry& e) { return e.identity == stamp; });
+  });
+}
+
+ProfileResult ProfileListFile::Append(Json::Value document, const std::string& name) {
+  auto list = ReadList();
+  if (!list) return ProfileResult::kNotWritten;
+  const std::vector<ProfileEntry> entries = Entries();
+  if (entries.size() >= kMaxProfiles) return ProfileResult::kListFull;
+  const std::string identity = NewIdentity(entries);
+  if (!document.isObject()) document = Json::Value(Json::objectValue);
+  document[kNameKey] = name;
+  document[kIdentityKey] = identity;
+  // The file first: a list never names a profile that is not there.
+  if (!WriteJsonFile(ProfileFile(folder_, identity), document)) return ProfileResult::kNotWritten;
+  (*list)[kProfileListKey].append(ListEntry(name, identity));
+  if (!WriteJsonFile(folder_ / kProfileListFile, *list)) {
+    std::error_code error;
+    std::filesystem::remove(ProfileFile(folder_, identity), error);
+    return ProfileResult::kNotWritten;
+  }
+  return ProfileResult::kDone;
+}
+
+ProfileResult ProfileListFile::Add() {
+  const std::vector<ProfileEntry> entries = Entries();
+  if (entries.size() >= kMaxProfiles) return ProfileResult::kListFull;
+  std::string name;
+  for (int n = 1; name.empty() || NameTaken(entries, name, -1); ++n) name = "Profile" + std::to_string(n);
+  return Append(ReadJsonFile(defaultFile_), name);
+}
+
+ProfileResult ProfileListFile::Copy(int index) {
+  const std::vector<ProfileEntry> entries = Entries();
+  if (index < 0 || index >= static_cast<int>(entries.size())) return ProfileResult::kNoProfile;
+  if (entries.size() >= kMaxProfiles) return ProfileResult::kListFull;
+  const Json::Value source = ReadJsonFile(FileOf(entries[static_cast<size_t>(index)]));
+  if (!IsProfileDocument(source)) return ProfileResult::kUnreadable;
+  std::string name = entries[static_cast<size_t>(index)].name + " copy";
+  while (NameTaken(entries, name, -1)) name += " copy";
+  return Append(source, name);
+}
+
+ProfileResult ProfileListFile::Import(const std::filesystem::path& file) {
+  const std::vector<ProfileEntry> entries = Entries();
+  if (entries.size() >= kMaxProfiles) return ProfileResult::kListFull;
+  const Json::Value document = ReadJsonFile(file);
+  // Only a profile: an object with its name and identity, and a device list.
+  if (!IsProfileDocument(document) || !MemberOf(document, kNameKey).isString() ||
+      !MemberOf(document, kIdentityKey).isString()) {
+    return ProfileResult::kNotAProfile;
+  }
+  std::string name = file.stem().string();
+  if (Blank(name)) name = kFirstProfileName;
+  for (int k = 1; NameTaken(entries, name, -1); ++k) name += "(" + std::to_string(k) + ")";
+  return Append(document, name);
+}
+
+ProfileResult ProfileListFile::Export(int index, const std::filesystem::path& file) const {
+  const std::vector<ProfileEntry> entries = Entries();
+  if (index < 0 || index >= static_cast<int>(entries.size())) return ProfileResult::kNoProfile;
+  const Json::Value source = ReadJsonFile(FileOf(entries[static_cast<size_t>(index)]));
+  // Nothing to export is no reason to write "null" over the user's file.
+  if (!IsProfileDocument(source)) return ProfileResult::kUnreadable;
+  return WriteJsonFile(file, source) ? ProfileResult::kDone : ProfileResult::kNotWritten;
+}
+
+ProfileResult ProfileListFile::Delete(int index) {
+  auto list = ReadList();
+  if (!list) return ProfileResult::kNotWritten;
+  Json::Value& profiles = (*list)[kProfileListKey];
+  if (index < 0 || index >= static_cast<int>(profiles.size())) return ProfileResult::kNoProfile;
+  if (profiles.size() < 2) return ProfileResult::kLastProfile;
+  const Json::Value& identity = MemberOf(profiles[static_cast<Json::ArrayIndex>(index)], kIdentityKey);
+  const std::string removed = identity.isString() ? identity.asString() : std::string();
+  Json::Value gone;
+  profiles.removeIndex(static_cast<Json::ArrayIndex>(index), &gone);
+  (*list)["profileselect"] = index == 0 ? 0 : index - 1;
+  if (!WriteJsonFile(folder_ / kProfileListFile, *list)) return ProfileResult::kNotWritten;
+  // Only a plain name reaches a path: a hand-made identity ("../x") is
+  // dropped from the list, its file left alone.
+  if (IsPlainFolderName(removed)) {
+    std::error_code error;
+    std::filesystem::remove(ProfileFile(folder_, removed), error);
+  }
+  return ProfileResult::kDone;
+}
+
+ProfileResult ProfileListFile::Reset(int index) {
+  const std::vector<ProfileEntry> entries = Entries();
+  if (index < 0 || index >= static_cast<int>(entries.size())) return ProfileResult::kNoProfile;
+  const ProfileEntry& entry = entries[static_cast<size_t>(index)];
+  if (!IsPlainFolderName(entry.identity)) return ProfileResult::kUnreadable;
+  Json::Value document = ReadJsonFile(defaultFile_);
+  if (!document.isObject()) document = Json::Value(Json::objectValue);
+  document[kNameKey] = entry.name;
+  document[kIdentityKey] = entry.identity;
+  return WriteJsonFile(FileOf(entry), document) ? ProfileResult::kDone : ProfileResult::kNotWritten;
+}
+
+ProfileResult ProfileListFile::Rename(int index, const std::string& name) {
+  if (Blank(name)) return ProfileResult::kNameBlank;
+  auto list = ReadList();
+  if (!list) return ProfileResult::kNotWritten;
+  const std::vector<ProfileEntry> entries = Entries();
+  if (index < 0 || index >= static_cast<int>(entries.size())) return ProfileResult::kNoProfile;
+  if (NameTaken(entries, name, index)) return ProfileResult::kNameTaken;
+  const ProfileEntry& entry = entries[static_cast<size_t>(index)];
+  // The profile file says the name too; it is written first.
+  if (IsPlainFolderName(entry.identity)) {
+    Json::Value document = ReadJsonFile(FileOf(entry));
+    if (document.isObject()) {
+      document[kNameKey] = name;
+      if (!WriteJsonFile(FileOf(entry), document)) return ProfileResult::kNotWritten;
+    }
+  }
+  Json::Value& stored = (*list)[kProfileListKey][static_cast<Json::ArrayIndex>(index)];
+  if (stored.isObject()) {
+    stored[kNameKey] = name;
+  } else {
+    stored = ListEntry(name, entry.identity);
+  }
+  return WriteJsonFile(folder_ / kProfileListFile, *list) ? ProfileResult::kDone : ProfileResult::kNotWritten;
 }
 
 }  // namespace halvorn::profiles

@@ -4,9 +4,12 @@
 // side; the profile strip of the page works on it.
 #pragma once
 
+#include <json/value.h>
+
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace halvorn::profiles {
 
@@ -22,5 +25,62 @@ inline constexpr size_t kMaxProfiles = 50;
 // folder cannot be written, the selected identity is not a plain name).
 std::optional<std::filesystem::path> SelectedProfileFile(const std::filesystem::path& deviceFolder,
                                                          const std::filesystem::path& defaultFile);
+
+struct ProfileEntry {
+  std::string name;
+  std::string identity;  // the file is <folder>/<identity>.Json
+  bool operator==(const ProfileEntry&) const = default;
+};
+
+enum class ProfileResult {
+  kDone,
+  kListFull,     // 50 profiles already
+  kNameTaken,    // another profile has the name (in any letter case)
+  kNameBlank,    // nothing but spaces
+  kLastProfile,  // the only profile is not deleted
+  kNoProfile,    // no entry at the index
+  kNotAProfile,  // an import that is no profile file
+  kUnreadable,   // a profile file that cannot be read
+  kNotWritten,   // a file could not be written; the list is as it was
+};
+
+// The operations on a device's profiles, each on the list file as it is on
+// disk (read again, changed, written at once) and the profile files. The
+// list and the files never disagree: a profile file is written before the
+// list names it, and deleted only after the list no longer does.
+class ProfileListFile {
+ public:
+  ProfileListFile(std::filesystem::path deviceFolder, std::filesystem::path defaultFile);
+
+  // The list, made first when there is none (SelectedProfileFile).
+  std::vector<ProfileEntry> Entries() const;
+  int Selected() const;
+  std::filesystem::path FileOf(const ProfileEntry& entry) const;
+
+  // The selection, held to the list.
+  ProfileResult Select(int index);
+  // "ProfileN" from the default file, the first free N.
+  ProfileResult Add();
+  // "<name> copy" (again while taken) from the profile's file.
+  ProfileResult Copy(int index);
+  // A profile file from elsewhere, named after its file ("Game", "Game(1)").
+  ProfileResult Import(const std::filesystem::path& file);
+  // The profile's file as it is; the target is left alone when it cannot be read.
+  ProfileResult Export(int index, const std::filesystem::path& file) const;
+  ProfileResult Delete(int index);
+  // The profile made again from the default file, keeping its name and identity.
+  ProfileResult Reset(int index);
+  ProfileResult Rename(int index, const std::string& name);
+
+ private:
+  std::optional<Json::Value> ReadList() const;
+  bool NameTaken(const std::vector<ProfileEntry>& entries, const std::string& name, int except) const;
+  std::string NewIdentity(const std::vector<ProfileEntry>& entries) const;
+  // Writes the profile file, then appends the entry to the list.
+  ProfileResult Append(Json::Value document, const std::string& name);
+
+  std::filesystem::path folder_;
+  std::filesystem::path defaultFile_;
+};
 
 }  // namespace halvorn::profiles

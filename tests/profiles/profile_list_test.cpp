@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
+#include <vector>
 
 #include "profiles/file_helpers.h"
 #include "profiles/json_file.h"
@@ -15,6 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::MovedAside;
+using test::Slurp;
 using test::Spit;
 
 void WriteProfile(const fs::path& folder, const std::string& identity, const std::string& name) {
@@ -62,6 +65,124 @@ TEST(ProfileList, WithoutAnyProfileTheListStartsWithTheFirstFromTheDefaults) {
   EXPECT_EQ(profile["profilename"].asString(), kFirstProfileName);
   EXPECT_EQ(selected->stem().string(), profile["profileUUID"].asString());
   EXPECT_TRUE(profile["Device"].isArray());
+}
+
+// A device folder with the shipped-defaults stand-in beside it.
+class ProfileOperations : public ::testing::Test {
+ protected:
+  void SetUp() override { Spit(defaults_.Path() / "defaults.Json", R"({"Device": [{"LightInfo": {"Light": 4}}]})"); }
+  ProfileListFile List() { return ProfileListFile(dir_.Path(), defaults_.Path() / "defaults.Json"); }
+  std::vector<std::string> Names() {
+    std::vector<std::string> names;
+    for (const ProfileEntry& entry : List().Entries()) names.push_back(entry.name);
+    return names;
+  }
+  // Every entry's file is there and says the entry's name and identity.
+  void ExpectListAndFilesAgree() {
+    for (const ProfileEntry& entry : List().Entries()) {
+      const Json::Value profile = ReadJsonFile(List().FileOf(entry));
+      EXPECT_EQ(profile["profilename"].asString(), entry.name);
+      EXPECT_EQ(profile["profileUUID"].asString(), entry.identity);
+    }
+  }
+
+  test::TempDir dir_, defaults_;
+};
+
+TEST_F(ProfileOperations, NamesFollowTheRulesAndTheListHoldsFifty) {
+  ProfileListFile list = List();
+  ASSERT_EQ(Names(), (std::vector<std::string>{"Profile1"}));
+  ASSERT_EQ(list.Rename(0, "profile2"), ProfileResult::kDone);
+  EXPECT_EQ(list.Add(), ProfileResult::kDone);  // Profile1 is free again
+  EXPECT_EQ(list.Add(), ProfileResult::kDone);  // profile2 is taken in any case
+  EXPECT_EQ(Names(), (std::vector<std::string>{"profile2", "Profile1", "Profile3"}));
+  ASSERT_EQ(list.Rename(2, "Game"), ProfileResult::kDone);
+  EXPECT_EQ(list.Copy(2), ProfileResult::kDone);
+  EXPECT_EQ(list.Copy(2), ProfileResult::kDone);
+  EXPECT_EQ(Names().back(), "Game copy copy");
+  EXPECT_EQ(list.Rename(0, "  "), ProfileResult::kNameBlank);
+  EXPECT_EQ(list.Rename(0, "GAME"), ProfileResult::kNameTaken);
+  EXPECT_EQ(list.Rename(2, "Game"), ProfileResult::kDone) << "its own name again";
+  while (List().Entries().size() < kMaxProfiles) ASSERT_EQ(list.Add(), ProfileResult::kDone);
+  EXPECT_EQ(list.Add(), ProfileResult::kListFull);
+  EXPECT_EQ(list.Copy(0), ProfileResult::kListFull);
+  // Made within the same milliseconds, fifty files, fifty identities.
+  std::set<std::string> identities;
+  for (const ProfileEntry& entry : List().Entries()) identities.insert(entry.identity);
+  EXPECT_EQ(identities.size(), kMaxProfiles);
+  ExpectListAndFilesAgree();
+}
+
+TEST_F(ProfileOperations, DeleteSelectExportImportAndReset) {
+  ProfileListFile list = List();
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(list.Add(), ProfileResult::kDone);
+  const std::vector<ProfileEntry> four = list.Entries();
+  ASSERT_EQ(four.size(), 4u);
+  EXPECT_EQ(list.Select(9), ProfileResult::kNoProfile);
+  ASSERT_EQ(list.Select(3), ProfileResult::kDone);
+  ASSERT_EQ(list.Delete(3), ProfileResult::kDone);
+  EXPECT_EQ(list.Selected(), 2);
+  EXPECT_FALSE(fs::exists(list.FileOf(four[3])));
+  ASSERT_EQ(list.Delete(0), ProfileResult::kDone);
+  EXPECT_EQ(list.Selected(), 0);
+
+  // Export and import elsewhere: the name follows the file; taken names get (k).
+  test::TempDir elsewhere;
+  const fs::path exported = elsewhere.Path() / "Game.json";
+  ASSERT_EQ(list.Export(0, exported), ProfileResult::kDone);
+  ProfileListFile other(elsewhere.Path() / "device", defaults_.Path() / "defaults.Json");
+  fs::create_directories(elsewhere.Path() / "device");
+  ASSERT_EQ(other.Import(exported), ProfileResult::kDone);
+  ASSERT_EQ(other.Import(exported), ProfileResult::kDone);
+  ASSERT_EQ(other.Import(exported), ProfileResult::kDone);
+  std::vector<std::string> imported;
+  for (const ProfileEntry& entry : other.Entries()) imported.push_back(entry.name);
+  EXPECT_EQ(imported, (std::vector<std::string>{"Profile1", "Game", "Game(1)", "Game(1)(2)"}));
+
+  // Reset keeps name and identity, takes the defaults.
+  const ProfileEntry first = list.Entries()[0];
+  Json::Value changed = ReadJsonFile(list.FileOf(first));
+  changed["Device"][0]["LightInfo"]["Light"] = 1;
+  ASSERT_TRUE(WriteJsonFile(list.FileOf(first), changed));
+  ASSERT_EQ(list.Reset(0), ProfileResult::kDone);
+  const Json::Value reset = ReadJsonFile(list.FileOf(first));
+  EXPECT_EQ(reset["Device"][0]["LightInfo"]["Light"].asInt(), 4);
+  EXPECT_EQ(reset["profilename"].asString(), first.name);
+
+  while (list.Entries().size() > 1) ASSERT_EQ(list.Delete(0), ProfileResult::kDone);
+  EXPECT_EQ(list.Delete(0), ProfileResult::kLastProfile);
+  ExpectListAndFilesAgree();
+}
+
+TEST_F(ProfileOperations, WhatIsNoProfileIsRefusedAndNothingIsWrittenOverForIt) {
+  ProfileListFile list = List();
+  test::TempDir elsewhere;
+  const std::string refused[] = {"",
+                                 "\x01\x02\xff",
+                                 "[1, 2]",
+                                 R"({"profilename": "x"})",
+                                 R"({"profilename": 7, "profileUUID": "a"})",
+                                 R"({"profilename": "x", "profileUUID": "a", "Device": {"not": "a list"}})"};
+  for (const std::string& contents : refused) {
+    SCOPED_TRACE(contents);
+    Spit(elsewhere.Path() / "x.json", contents);
+    EXPECT_EQ(list.Import(elsewhere.Path() / "x.json"), ProfileResult::kNotAProfile);
+  }
+  EXPECT_EQ(list.Entries().size(), 1u);
+  // A profile whose file is gone: the user's export target stays as it was.
+  Spit(elsewhere.Path() / "keep.json", "mine");
+  fs::remove(list.FileOf(list.Entries()[0]));
+  EXPECT_EQ(list.Export(0, elsewhere.Path() / "keep.json"), ProfileResult::kUnreadable);
+  EXPECT_EQ(Slurp(elsewhere.Path() / "keep.json"), "mine");
+  // An identity from a hand-edited list never reaches a path.
+  Spit(dir_.Path() / kProfileListFile, R"({"profilelist": [{"profilename": "a", "profileUUID": "../../victim"},
+      {"profilename": "b", "profileUUID": "2025_01_01_00_00_00_000"}, "not an entry"], "profileselect": 99})");
+  Spit(elsewhere.Path() / "victim.Json", "{}");
+  EXPECT_EQ(list.Selected(), 0);
+  EXPECT_EQ(list.Rename(2, "c"), ProfileResult::kDone);
+  EXPECT_EQ(list.Delete(0), ProfileResult::kDone);
+  EXPECT_TRUE(fs::exists(elsewhere.Path() / "victim.Json"));
+  EXPECT_EQ(Names(), (std::vector<std::string>{"b", "c"}));
 }
 
 }  // namespace
