@@ -288,6 +288,10 @@ KeySaveOutcome CQuenloUSBDevice::StoreKeyAssignments(KeyLayer, std::span<const K
   return {0, kResultNoReply, false};
 }
 
+bool ProfileSwitchOutcome::Succeeded() const {
+  return settings == kResultSuccess && keys.macros == 0 && keys.keys == kResultSuccess && keys.profileSaved;
+}
+
 CLightControlUI* CQuenloUSBDevice::LightPanel() {
   if (!lightPanel_) {
     lightPanel_ = dynamic_cast<CLightControlUI*>(

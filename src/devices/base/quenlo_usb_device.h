@@ -74,6 +74,14 @@ struct KeySaveOutcome {
   bool profileSaved = true;
 };
 
+// What switching to another profile did: the settings block's write and
+// the keys' (macros, both key tables, the profile's save).
+struct ProfileSwitchOutcome {
+  int settings = 0;
+  KeySaveOutcome keys;
+  bool Succeeded() const;
+};
+
 // The notification interfaces of the notification channel; each gets its
 // own synchronisation thread.
 enum class NotificationInterface { Cable = 0, Receiver = 1 };
@@ -319,6 +327,11 @@ class CQuenloUSBDevice : public dui::CHorizontalLayoutUI,
   // (saved) and loads the light settings.
   virtual std::optional<profiles::AudioLightInfoRecord> MusicLightRecord() { return std::nullopt; }
   virtual void SetMusicLightRecord(const profiles::AudioLightInfoRecord& /*record*/) {}
+  // Makes profile `index` of the device's profile list the current one and
+  // applies it to the device: loaded, shown, and its settings, keys, macros
+  // and custom colours written. An index the list lacks changes nothing
+  // (settings result kResultNoReply).
+  virtual ProfileSwitchOutcome UseProfile(int /*index*/) { return {}; }
   // The page's lighting panel ("LightControlItem"), or null.
   CLightControlUI* LightPanel();
   // The page's key assignment panel ("KeySetControlItem"), or null.

@@ -119,6 +119,22 @@ bool CQuenloKeyboardDevice::LoadProfile() {
   return true;
 }
 
+ProfileSwitchOutcome CQuenloKeyboardDevice::UseProfile(int index) {
+  ProfileSwitchOutcome outcome;
+  const auto folder = DataFolderPath();
+  if (!folder) return outcome;
+  profiles::ProfileListFile list(*folder, DefaultProfilePath());
+  if (list.Select(index) != profiles::ProfileResult::kDone) return outcome;
+  LoadProfile();
+  LoadLightSettings();
+  // What the profile holds goes to the keyboard: the settings block of the
+  // on-board profile in use, the macros and both key tables.
+  outcome.settings = SettingsDownload(onboardProfile_, settingsBlock_[0]);
+  outcome.keys = StoreKeyAssignments(KeyLayer::kStandard, {});
+  RefreshPage();
+  return outcome;
+}
+
 std::string CQuenloKeyboardDevice::ProfileName() const {
   const Json::Value& name = profile_.ProfileDocument()["profilename"];
   return name.isString() ? name.asString() : std::string();

@@ -88,6 +88,7 @@ class CQuenloKeyboardDevice : public CQuenloUSBDevice {
   std::string ProfileName() const override;
   bool SaveProfile() override;
   void SetLightRecord(const profiles::LightInfoRecord& record) override;
+  ProfileSwitchOutcome UseProfile(int index) override;
   bool HasKeyLayer(KeyLayer) const override { return true; }
   const std::vector<profiles::KeyListEntry>& KeyLayerList(KeyLayer layer) const override;
   // Every key of the layout but the Fn key on the function layer, which
