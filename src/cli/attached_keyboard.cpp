@@ -5,6 +5,7 @@
 
 #include "cli/device_selection.h"
 #include "devices/keyboard/keyboard_key_layout.h"
+#include "devices/keyboard/macro_download.h"
 #include "transport/device_commands.h"
 #include "transport/supported_interfaces.h"
 
@@ -55,6 +56,25 @@ int ReportUnsavedProfile(std::string_view label, CQuenloKeyboardDevice& keyboard
   err << label << "the keyboard took it, but the profile could not be saved to "
       << keyboard.Profile().GetProfilePath().string() << "\n";
   return 1;
+}
+
+int ReportKeySave(std::string_view label, const devices::KeySaveOutcome& outcome, CQuenloKeyboardDevice& keyboard,
+                  std::ostream& err) {
+  int status = 0;
+  if (outcome.macros == devices::kDownloadFailed) {
+    err << label << "the macros the keys use could not be sent to the keyboard's macro memory\n";
+    status = 1;
+  } else if (outcome.macros > 0) {
+    err << label << "the macros the keys use do not fit in the keyboard's macro memory (about " << outcome.macros * 4
+        << " bytes too many): the key keeps its default\n";
+    status = 1;
+  }
+  if (outcome.keys != kResultSuccess) status = ReportFailure(label, outcome.keys, err);
+  if (!outcome.profileSaved) {
+    err << label << "the profile could not be saved to " << keyboard.Profile().GetProfilePath().string() << "\n";
+    status = 1;
+  }
+  return status;
 }
 
 }  // namespace halvorn::cli

@@ -30,4 +30,9 @@ int ReportFailure(std::string_view label, int result, std::ostream& err);
 // with the file's path; the exit status, 1.
 int ReportUnsavedProfile(std::string_view label, devices::CQuenloKeyboardDevice& keyboard, std::ostream& err);
 
+// What storing the key assignments reported, each failure a line on err;
+// the exit status, 0 or 1.
+int ReportKeySave(std::string_view label, const devices::KeySaveOutcome& outcome,
+                  devices::CQuenloKeyboardDevice& keyboard, std::ostream& err);
+
 }  // namespace halvorn::cli

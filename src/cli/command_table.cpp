@@ -10,6 +10,7 @@
 #include "cli/keyboard_commands.h"
 #include "cli/keymap_command.h"
 #include "cli/list_command.h"
+#include "cli/profile_commands.h"
 #include "cli/udev_rules_command.h"
 #include "devices/keyboard/keyboard_settings_block.h"
 #include "sim/simulation.h"
@@ -202,6 +203,74 @@ const CommandSpec kCommands[] = {
                 "a, f1, kp-enter, left-ctrl, ...), as keymap takes it.",
      .devices = "keyboard",
      .run = RunCustomColour},
+    {.name = "profiles",
+     .summary = "the keyboard's profiles in the data folder, * on the current one",
+     .details = "The keyboard's profiles in the data folder, in the program's order, one a line:\n"
+                "the index, * on the current one, the name. The program's profile strip shows\n"
+                "the same list. A data folder without one starts it with Profile1.",
+     .jsonKeys = "index name current",
+     .jsonArray = true,
+     .devices = "keyboard",
+     .run = RunProfiles},
+    {.name = "profile-new",
+     .arguments = "NAME",
+     .summary = "a new profile NAME, from the default settings",
+     .details = "Adds the profile NAME to the keyboard's profiles, made from the default\n"
+                "settings; the current one stays. The keyboard need not be attached; the\n"
+                "profile-* commands, all but profile-use, work on the data folder alone.\n"
+                "NAME, in every profile-* command, matches a profile's name in any letter case.\n"
+                "A profile name is never blank nor another's; 50 profiles are the most.",
+     .devices = "keyboard",
+     .run = RunProfileNew},
+    {.name = "profile-copy",
+     .arguments = "NAME NEW",
+     .summary = "a copy of profile NAME, named NEW",
+     .details = "Adds the profile NEW with the settings, keys and lighting of profile NAME.",
+     .devices = "keyboard",
+     .run = RunProfileCopy},
+    {.name = "profile-rename",
+     .arguments = "NAME NEW",
+     .summary = "renames profile NAME to NEW",
+     .details = "Renames profile NAME to NEW; NEW may differ from NAME in letter case only.",
+     .devices = "keyboard",
+     .run = RunProfileRename},
+    {.name = "profile-delete",
+     .arguments = "NAME",
+     .summary = "deletes profile NAME and its file",
+     .details = "Deletes profile NAME and its file. The only profile is kept. When the current\n"
+                "profile goes, the one before it is current (the keyboard keeps its settings\n"
+                "until profile-use).",
+     .devices = "keyboard",
+     .run = RunProfileDelete},
+    {.name = "profile-reset",
+     .arguments = "NAME",
+     .summary = "profile NAME back to the default settings",
+     .details = "Makes profile NAME again from the default settings, keeping its name. The\n"
+                "keyboard keeps what it has until profile-use.",
+     .devices = "keyboard",
+     .run = RunProfileReset},
+    {.name = "profile-export",
+     .arguments = "NAME FILE",
+     .summary = "writes profile NAME to FILE",
+     .details = "Writes the file of profile NAME to FILE, as the program's export does.",
+     .devices = "keyboard",
+     .run = RunProfileExport},
+    {.name = "profile-import",
+     .arguments = "FILE",
+     .summary = "adds the profile in FILE",
+     .details = "Adds the profile that FILE holds (an exported profile), named after the file\n"
+                "(\"Game.Json\" becomes Game, or Game(1) when that is taken), and prints the\n"
+                "name it got.",
+     .devices = "keyboard",
+     .run = RunProfileImport},
+    {.name = "profile-use",
+     .arguments = "NAME",
+     .summary = "makes profile NAME current and sends it to the keyboard",
+     .details = "Makes profile NAME the current one and sends it to the keyboard as the program\n"
+                "does when it is chosen: its settings to the on-board profile the keyboard\n"
+                "uses, its macros and both key tables.",
+     .devices = "keyboard",
+     .run = RunProfileUse},
     {.name = "udev-rules",
      .summary = "the udev rules giving the logged-in user the supported devices",
      .details = "The udev rules that tag the supported devices' hidraw nodes, and the keyboard's\n"

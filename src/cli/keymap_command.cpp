@@ -95,26 +95,6 @@ int RunGet(const Invocation& invocation, std::ostream& out, std::ostream& err) {
   return 0;
 }
 
-// What StoreKeyAssignments reported, each failure a line on err; the exit
-// status.
-int ReportOutcome(const devices::KeySaveOutcome& outcome, CQuenloKeyboardDevice& keyboard, std::ostream& err) {
-  int status = 0;
-  if (outcome.macros == devices::kDownloadFailed) {
-    err << kLabel << "the macros the keys use could not be sent to the keyboard's macro memory\n";
-    status = 1;
-  } else if (outcome.macros > 0) {
-    err << kLabel << "the macros the keys use do not fit in the keyboard's macro memory (about " << outcome.macros * 4
-        << " bytes too many): the key keeps its default\n";
-    status = 1;
-  }
-  if (outcome.keys != kResultSuccess) status = ReportFailure(kLabel, outcome.keys, err);
-  if (!outcome.profileSaved) {
-    err << kLabel << "the profile could not be saved to " << keyboard.Profile().GetProfilePath().string() << "\n";
-    status = 1;
-  }
-  return status;
-}
-
 int RunSet(const Invocation& invocation, std::ostream& err) {
   std::string problem;
   const std::optional<size_t> position = ParseKeyPosition(invocation.arguments[1], "POSITION", &problem);
@@ -157,7 +137,7 @@ int RunSet(const Invocation& invocation, std::ostream& err) {
   }
   const devices::KeyAssignmentChange change{static_cast<uint16_t>(*position),
                                             profiles::Encode(*function, DefaultOf(*key), AssignmentOf(*key))};
-  return ReportOutcome(keyboard->StoreKeyAssignments(layer, std::span(&change, 1)), *keyboard, err);
+  return ReportKeySave(kLabel, keyboard->StoreKeyAssignments(layer, std::span(&change, 1)), *keyboard, err);
 }
 
 }  // namespace

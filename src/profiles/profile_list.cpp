@@ -114,22 +114,22 @@ namespace {
 constexpr const char* kNameKey = "profilename";
 constexpr const char* kIdentityKey = "profileUUID";
 
-bool SameName(std::string_view a, std::string_view b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-  });
-}
-
-bool Blank(const std::string& name) {
-  return std::all_of(name.begin(), name.end(), [](char c) { return std::isspace(static_cast<unsigned char>(c)); });
-}
-
 // A profile document: an object whose device documents are a list.
 bool IsProfileDocument(const Json::Value& document) {
   return document.isObject() && (!document.isMember("Device") || document["Device"].isArray());
 }
 
 }  // namespace
+
+bool SameProfileName(std::string_view a, std::string_view b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+  });
+}
+
+bool IsBlankProfileName(std::string_view name) {
+  return std::all_of(name.begin(), name.end(), [](char c) { return std::isspace(static_cast<unsigned char>(c)); });
+}
 
 ProfileListFile::ProfileListFile(std::filesystem::path deviceFolder, std::filesystem::path defaultFile)
     : folder_(std::move(deviceFolder)), defaultFile_(std::move(defaultFile)) {}
@@ -183,7 +183,7 @@ ProfileResult ProfileListFile::Select(int index) {
 
 bool ProfileListFile::NameTaken(const std::vector<ProfileEntry>& entries, const std::string& name, int except) const {
   for (size_t i = 0; i < entries.size(); ++i) {
-    if (static_cast<int>(i) != except && SameName(entries[i].name, name)) return true;
+    if (static_cast<int>(i) != except && SameProfileName(entries[i].name, name)) return true;
   }
   return false;
 }
@@ -246,7 +246,7 @@ ProfileResult ProfileListFile::Import(const std::filesystem::path& file) {
     return ProfileResult::kNotAProfile;
   }
   std::string name = file.stem().string();
-  if (Blank(name)) name = kFirstProfileName;
+  if (IsBlankProfileName(name)) name = kFirstProfileName;
   for (int k = 1; NameTaken(entries, name, -1); ++k) name += "(" + std::to_string(k) + ")";
   return Append(document, name);
 }
@@ -294,7 +294,7 @@ ProfileResult ProfileListFile::Reset(int index) {
 }
 
 ProfileResult ProfileListFile::Rename(int index, const std::string& name) {
-  if (Blank(name)) return ProfileResult::kNameBlank;
+  if (IsBlankProfileName(name)) return ProfileResult::kNameBlank;
   auto list = ReadList();
   if (!list) return ProfileResult::kNotWritten;
   const std::vector<ProfileEntry> entries = Entries();

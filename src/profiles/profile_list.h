@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace halvorn::profiles {
@@ -25,6 +26,11 @@ inline constexpr size_t kMaxProfiles = 50;
 // folder cannot be written, the selected identity is not a plain name).
 std::optional<std::filesystem::path> SelectedProfileFile(const std::filesystem::path& deviceFolder,
                                                          const std::filesystem::path& defaultFile);
+
+// Profile names are the same in any letter case; a blank one is nothing
+// but spaces.
+bool SameProfileName(std::string_view a, std::string_view b);
+bool IsBlankProfileName(std::string_view name);
 
 struct ProfileEntry {
   std::string name;

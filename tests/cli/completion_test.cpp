@@ -91,7 +91,7 @@ TEST_F(BashCompletion, CompletesWhatIsTyped) {
       {{"halvornctl", "--sim-state", "=", dir + "/st"}, {dir + "/state/"}},
       // An option before the command does not count as the command or an argument.
       {{"halvornctl", "--device", "=", "keyboard", "profile", ""}, {"0", "1", "2", "3"}},
-      {{"halvornctl", "--json", "pro"}, {"profile"}},
+      {{"halvornctl", "--json", "profile-r"}, {"profile-rename", "profile-reset"}},
       {{"halvornctl", "list", "--a"}, {"--all"}},
       {{"halvornctl", "keymap", "get", "--l"}, {"--layer=fn"}},
       // An option whose value is free: the option up to its '='.
