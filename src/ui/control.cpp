@@ -372,4 +372,9 @@ bool CControlUI::SetAttribute(std::string_view name, std::string_view value) {
   return true;
 }
 
+CControlUI* FindNamedControl(CControlUI& root, std::string_view name) {
+  if (name.empty()) return nullptr;
+  return root.FindControl([name](CControlUI* control) { return control->GetName() == name; });
+}
+
 }  // namespace dui

@@ -228,4 +228,8 @@ bool ParseAttributeColour(std::string_view value, DuiColour& out);  // "#AARRGGB
 bool ParseAttributeRect(std::string_view value, CDuiRect& out);     // "l,t,r,b"
 bool ParseAttributeSize(std::string_view value, CDuiSize& out);     // "cx,cy"
 
+// The control of the name in root's subtree, root included; null when there
+// is none.
+CControlUI* FindNamedControl(CControlUI& root, std::string_view name);
+
 }  // namespace dui

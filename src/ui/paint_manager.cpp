@@ -106,8 +106,7 @@ CControlUI* CPaintManagerUI::FindControl(CDuiPoint point) const {
 }
 
 CControlUI* CPaintManagerUI::FindSubControlByName(CControlUI* parent, std::string_view name) const {
-  if (!parent || name.empty()) return nullptr;
-  return parent->FindControl([name](CControlUI* c) { return c->GetName() == name; });
+  return parent ? FindNamedControl(*parent, name) : nullptr;
 }
 
 bool CPaintManagerUI::AddNotifier(INotifyUI* notifier) {

@@ -31,9 +31,7 @@ class KeyAssignment : public KeyboardWindowTest {
  protected:
   dui::CPaintManagerUI& Manager() { return window_->Manager(); }
   // A control of the keyboard's page.
-  dui::CControlUI* Named(std::string_view name) {
-    return keyboard_->FindControl([name](dui::CControlUI* control) { return control->GetName() == name; });
-  }
+  dui::CControlUI* Named(std::string_view name) { return dui::FindNamedControl(*keyboard_, name); }
   CKeySetControlUI* Panel() { return keyboard_->KeySetPanel(); }
   bool PanelOpen() { return Panel() && Panel()->IsReallyVisible(); }
 

@@ -33,9 +33,7 @@ constexpr size_t kColourPageSize = 512;
 class LightingPage : public KeyboardWindowTest {
  protected:
   dui::CPaintManagerUI& Manager() { return window_->Manager(); }
-  dui::CControlUI* Named(std::string_view name) {
-    return keyboard_->FindControl([name](dui::CControlUI* control) { return control->GetName() == name; });
-  }
+  dui::CControlUI* Named(std::string_view name) { return dui::FindNamedControl(*keyboard_, name); }
   template <typename T>
   T* NamedAs(std::string_view name) {
     return dynamic_cast<T*>(Named(name));
@@ -124,7 +122,9 @@ TEST_F(LightingPage, TuningReachesTheKeyboardTheProfileAndARestart) {
 
   // A swatch: the fields, the display and the palette show it, multicolour goes.
   auto multicolourOn = [&] {
-    if (!NamedAs<dui::COptionUI>("deng_7color_check")->IsSelected()) ASSERT_TRUE(driver.Click("deng_7color_check"));
+    if (!NamedAs<dui::COptionUI>("deng_7color_check")->IsSelected()) {
+      ASSERT_TRUE(driver.Click("deng_7color_check"));
+    }
     Settle();
     ASSERT_EQ(BlockByte(kMultiByte), 1);
   };

@@ -258,13 +258,7 @@ TEST_P(CustomColourCommand, AFailingKeyboardExitsOneWithWhatWentWrong) {
     SCOPED_TRACE(c.name + ": " + c.command.back());
     ASSERT_EQ(Run({"write-memory", kCustomGroupAddress, c.customGroup}), 0) << err_.str();
     const std::vector<uint8_t> pages = Firmware().Memory().colourPages;
-    EXPECT_EQ(Run(c.command,
-                  [&](sim::Firmware& firmware) {
-                    sim::FirmwareFaults faults;
-                    faults.failReport = c.failReport;
-                    firmware.SetFaults(faults);
-                  }),
-              1);
+    EXPECT_EQ(RunFailingReport(c.command, c.failReport), 1);
     EXPECT_EQ(err_.str(), "halvornctl " + c.command[0] + ": " + c.error + "\n");
     EXPECT_EQ(out_.str(), "");
     EXPECT_EQ(Firmware().Memory().colourPages, pages);

@@ -193,14 +193,7 @@ TEST_P(KeyboardCommands, AFailingKeyboardNamesTheResultAndKeepsItsSettings) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command[0]);
-    EXPECT_EQ(Run(c.command,
-                  [&](sim::Firmware& firmware) {
-                    sim::FirmwareFaults faults;
-                    faults.failReport = c.failReport;
-                    faults.failStatus = c.status;
-                    firmware.SetFaults(faults);
-                  }),
-              1);
+    EXPECT_EQ(RunFailingReport(c.command, c.failReport, c.status), 1);
     EXPECT_EQ(err_.str(), "halvornctl " + c.command[0] + ": failed with result " + std::to_string(c.result) + " (" +
                               CommandResultName(c.result) + ")\n");
     EXPECT_TRUE(out_.str().empty());

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -45,6 +46,16 @@ class KeyboardRunTest : public ::testing::TestWithParam<const char*> {
     return RunHalvornctl(arguments, out_, err_);
   }
   sim::Firmware& Firmware() const { return sim::FindPeripheral(*bus_, kKeyboardId)->Device(); }
+  // A run in which the keyboard fails its report number `report` (counted
+  // from 1 within the run), with `status` when given.
+  int RunFailingReport(const std::vector<std::string>& arguments, int report, std::optional<uint8_t> status = {}) {
+    return Run(arguments, [&](sim::Firmware& firmware) {
+      sim::FirmwareFaults faults;
+      faults.failReport = report;
+      if (status) faults.failStatus = *status;
+      firmware.SetFaults(faults);
+    });
+  }
   // A command line refused before anything reaches the keyboard: exit 2,
   // the command's own message, nothing printed, no command sent.
   void ExpectRefused(const std::vector<std::string>& arguments, const std::string& command) {

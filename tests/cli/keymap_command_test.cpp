@@ -357,13 +357,7 @@ TEST_P(KeymapCommand, AFailingKeyboardExitsOneWithTheResult) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command[1] + " failing report " + std::to_string(c.failReport));
-    EXPECT_EQ(Run(c.command,
-                  [&](sim::Firmware& firmware) {
-                    sim::FirmwareFaults faults;
-                    faults.failReport = c.failReport;
-                    firmware.SetFaults(faults);
-                  }),
-              1);
+    EXPECT_EQ(RunFailingReport(c.command, c.failReport), 1);
     EXPECT_EQ(err_.str(), "halvornctl keymap: failed with result " + std::to_string(kResultStatusFailed) + " (" +
                               CommandResultName(kResultStatusFailed) + ")\n");
     EXPECT_EQ(out_.str(), "");

@@ -220,13 +220,7 @@ TEST_P(ProfileUse, AKeyboardThatFailsTheSwitchIsExitOne) {
   const auto attaching = static_cast<int>(Firmware().Counters().commands);
   ASSERT_GT(reports - 1, attaching);
   // A report of the switch itself, long after the attaching ones, fails.
-  EXPECT_EQ(Run({"profile-use", "B"},
-                [&](sim::Firmware& firmware) {
-                  sim::FirmwareFaults faults;
-                  faults.failReport = reports - 1;
-                  firmware.SetFaults(faults);
-                }),
-            1);
+  EXPECT_EQ(RunFailingReport({"profile-use", "B"}, reports - 1), 1);
   EXPECT_EQ(err_.str().rfind("halvornctl profile-use: failed with result", 0), 0u) << err_.str();
 }
 

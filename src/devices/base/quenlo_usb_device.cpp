@@ -294,26 +294,22 @@ bool ProfileSwitchOutcome::Succeeded() const {
 
 CLightControlUI* CQuenloUSBDevice::LightPanel() {
   if (!lightPanel_) {
-    lightPanel_ = dynamic_cast<CLightControlUI*>(
-        FindControl([](dui::CControlUI* c) { return c->GetName() == "LightControlItem"; }));
+    lightPanel_ = dynamic_cast<CLightControlUI*>(dui::FindNamedControl(*this, "LightControlItem"));
   }
   return lightPanel_;
 }
 
 CKeySetControlUI* CQuenloUSBDevice::KeySetPanel() {
   if (!keySetPanel_) {
-    keySetPanel_ = dynamic_cast<CKeySetControlUI*>(
-        FindControl([](dui::CControlUI* c) { return c->GetName() == "KeySetControlItem"; }));
+    keySetPanel_ = dynamic_cast<CKeySetControlUI*>(dui::FindNamedControl(*this, "KeySetControlItem"));
   }
   return keySetPanel_;
 }
 
 bool CQuenloUSBDevice::FindFunctionPanels() {
   if (!functionPanel_ || !keyFunctionPanel_) {
-    functionPanel_ = dynamic_cast<dui::CTabLayoutUI*>(
-        FindControl([](dui::CControlUI* c) { return c->GetName() == "device_function_switch"; }));
-    keyFunctionPanel_ = dynamic_cast<dui::CTabLayoutUI*>(
-        FindControl([](dui::CControlUI* c) { return c->GetName() == "device_key_function_switch"; }));
+    functionPanel_ = dynamic_cast<dui::CTabLayoutUI*>(dui::FindNamedControl(*this, "device_function_switch"));
+    keyFunctionPanel_ = dynamic_cast<dui::CTabLayoutUI*>(dui::FindNamedControl(*this, "device_key_function_switch"));
   }
   return functionPanel_ && keyFunctionPanel_;
 }

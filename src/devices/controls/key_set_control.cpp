@@ -50,8 +50,7 @@ uint8_t ModifierBit(int option) { return option >= 1 ? static_cast<uint8_t>(1u <
 CKeySetControlUI::~CKeySetControlUI() { EndKeyCapture(); }
 
 dui::CControlUI* CKeySetControlUI::Find(std::string_view name) const {
-  return const_cast<CKeySetControlUI*>(this)->FindControl(
-      [name](dui::CControlUI* control) { return control->GetName() == name; });
+  return dui::FindNamedControl(const_cast<CKeySetControlUI&>(*this), name);
 }
 
 template <typename T>

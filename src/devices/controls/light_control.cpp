@@ -127,8 +127,7 @@ uint32_t Argb(uint8_t red, uint8_t green, uint8_t blue) {
 }  // namespace
 
 dui::CControlUI* CLightControlUI::Find(std::string_view name) const {
-  return const_cast<CLightControlUI*>(this)->FindControl(
-      [name](dui::CControlUI* control) { return control->GetName() == name; });
+  return dui::FindNamedControl(const_cast<CLightControlUI&>(*this), name);
 }
 
 template <typename T>
