@@ -1,5 +1,6 @@
 #include "ui/combo.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "ui/paint_manager.h"
@@ -51,7 +52,9 @@ void CComboUI::DropDown() {
   dropped_ = true;
   hotItem_ = GetCurSel();
   pressedItem_ = -1;
+  firstRow_ = 0;
   LayoutDropList();
+  ScrollToItem(hotItem_);
 }
 
 void CComboUI::CloseUp() {
@@ -64,27 +67,52 @@ void CComboUI::CloseUp() {
   Invalidate();
 }
 
+std::vector<int> CComboUI::Rows() const {
+  std::vector<int> rows;
+  for (int i = 0; i < GetCount(); ++i) {
+    if (items_[i]->IsVisible()) rows.push_back(i);
+  }
+  return rows;
+}
+
 void CComboUI::LayoutDropList() {
   if (!dropped_ || !manager_) return;
   const int rowHeight = manager_->GetDPI().Scale(itemHeight_);
-  int height = 0;
-  for (const auto& item : items_) {
-    if (item->IsVisible()) height += rowHeight;
-  }
-  // Below the combo, or above it when only that fits.
-  const int windowHeight = manager_->GetClientSize().cy;
-  int top = pos_.bottom;
-  if (top + height > windowHeight && pos_.top - height >= 0) top = pos_.top - height;
-  dropRect_ = {pos_.left, top, pos_.right, top + height};
-  for (const auto& item : items_) {
-    if (!item->IsVisible()) {
-      item->SetPos({});
-      continue;
-    }
-    item->SetPos({pos_.left, top, pos_.right, top + rowHeight});
+  const std::vector<int> rows = Rows();
+  const int count = static_cast<int>(rows.size());
+  // Below the combo, or above it when only that fits; a list that fits
+  // neither takes the larger side and scrolls.
+  const int below = manager_->GetClientSize().cy - pos_.bottom;
+  const int above = pos_.top;
+  const int height = count * rowHeight;
+  bool down = height <= below || height > above;
+  if (height > below && height > above) down = below >= above;
+  shownRows_ = std::clamp((down ? below : above) / rowHeight, 1, std::max(count, 1));
+  firstRow_ = std::clamp(firstRow_, 0, std::max(count - shownRows_, 0));
+  int top = down ? pos_.bottom : pos_.top - shownRows_ * rowHeight;
+  dropRect_ = {pos_.left, top, pos_.right, top + std::min(count, shownRows_) * rowHeight};
+  for (const auto& item : items_) item->SetPos({});
+  for (int row = firstRow_; row < count && row < firstRow_ + shownRows_; ++row) {
+    items_[rows[row]]->SetPos({pos_.left, top, pos_.right, top + rowHeight});
     top += rowHeight;
   }
   manager_->SetPopup(this, dropRect_);
+}
+
+void CComboUI::ScrollToItem(int index) {
+  const std::vector<int> rows = Rows();
+  const auto at = std::find(rows.begin(), rows.end(), index);
+  if (!dropped_ || at == rows.end()) return;
+  const int row = static_cast<int>(at - rows.begin());
+  if (row < firstRow_) {
+    firstRow_ = row;
+  } else if (row >= firstRow_ + shownRows_) {
+    firstRow_ = row - shownRows_ + 1;
+  } else {
+    return;
+  }
+  LayoutDropList();
+  Invalidate();
 }
 
 void CComboUI::SetPos(const CDuiRect& rect) {
@@ -155,6 +183,7 @@ void CComboUI::DoEvent(TEventUI& event) {
             const int from = hotItem_ < 0 && step < 0 ? GetCount() : hotItem_;
             const int next = IListItemUI::NextSelectable(*this, from, step);
             if (next >= 0) hotItem_ = next;
+            ScrollToItem(hotItem_);
             Invalidate();
           } else {
             const int current = GetCurSel();
@@ -176,6 +205,16 @@ void CComboUI::DoEvent(TEventUI& event) {
         default:
           return;
       }
+    case kEventScrollWheel:
+      if (dropped_) {
+        // Three rows a notch, as lists scroll.
+        const auto delta = static_cast<intptr_t>(event.wParam);
+        firstRow_ += delta > 0 ? -3 : delta < 0 ? 3 : 0;
+        LayoutDropList();
+        Invalidate();
+        return;
+      }
+      break;
     case kEventKillFocus:
       CloseUp();
       break;
@@ -225,6 +264,15 @@ void CComboUI::DoPaintPopup(IPainter& painter) {
   painter.PushClip(dropRect_);
   painter.FillRect(dropRect_, look::kPanel);
   for (const auto& item : items_) item->DoPaint(painter, dropRect_);
+  // A list that scrolls shows where its rows are, on a thin bar at the right.
+  const int count = static_cast<int>(Rows().size());
+  if (count > shownRows_ && shownRows_ > 0) {
+    const int height = dropRect_.GetHeight();
+    const int width = painter.GetDPI().Scale(4);
+    const int top = dropRect_.top + height * firstRow_ / count;
+    const int bottom = dropRect_.top + height * (firstRow_ + shownRows_) / count;
+    painter.FillRect({dropRect_.right - width - 2, top + 2, dropRect_.right - 2, bottom - 2}, look::kTextDisabled);
+  }
   painter.DrawBorder(dropRect_, look::kEdge, painter.GetDPI().Scale(1));
   painter.PopClip();
 }

@@ -6,6 +6,8 @@
 // only; SelectItem by code is silent unless asked.
 #pragma once
 
+#include <vector>
+
 #include "ui/container.h"
 #include "ui/list.h"
 
@@ -33,6 +35,9 @@ class CComboUI : public CContainerUI {
   const CDuiRect& GetDropRect() const { return dropRect_; }
   // The row under the pointer or the keys while open; -1 for none.
   int GetHotItem() const { return hotItem_; }
+  // The first row the open list shows: a list taller than the room beside
+  // the combo shows what fits and scrolls (wheel, arrow keys).
+  int GetFirstShownRow() const { return firstRow_; }
   int GetItemHeight() const { return itemHeight_; }
   void SetItemHeight(int height) { itemHeight_ = std::max(height, 1); NeedUpdate(); }
 
@@ -54,12 +59,18 @@ class CComboUI : public CContainerUI {
   int ItemAt(CDuiPoint point) const;
   void Pick(int index);
   void LayoutDropList();
+  // The visible items' indexes, in order: the rows of the open list.
+  std::vector<int> Rows() const;
+  // Scrolls the open list so that item index shows.
+  void ScrollToItem(int index);
 
   bool dropped_ = false;
   CDuiRect dropRect_;
   int hotItem_ = -1;
   int pressedItem_ = -1;
   int itemHeight_ = 28;
+  int firstRow_ = 0;
+  int shownRows_ = 0;
 };
 
 }  // namespace dui

@@ -357,6 +357,41 @@ TEST_F(UiControlsTest, RichEditReturnInsertsALineUnlessItIsNotWanted) {
   EXPECT_EQ(rich->GetCaret(), 10);
 }
 
+TEST_F(UiControlsTest, AComboListTallerThanTheWindowScrollsToEveryRow) {
+  // 50 rows of 28 px under a combo near the top of a 600 px window.
+  Make<CControlUI>(root_, "above", {{"height", "100"}});
+  auto* combo = Make<CComboUI>(root_, "combo", {{"height", "28"}, {"itemheight", "28"}});
+  for (int i = 0; i < 50; ++i) Make<CListLabelElementUI>(combo, "p" + std::to_string(i));
+  Make<CControlUI>(root_, "filler");
+  manager_.UpdateLayout();
+  ASSERT_TRUE(combo->SelectItem(45));
+
+  // Opened, the list fits below the combo and shows the selected row.
+  ASSERT_TRUE(ui_.Click("combo"));
+  ASSERT_TRUE(combo->IsDropped());
+  const CDuiRect drop = combo->GetDropRect();
+  EXPECT_EQ(drop.top, combo->GetPos().bottom);
+  EXPECT_LE(drop.bottom, 600);
+  EXPECT_EQ(drop.GetHeight() % 28, 0);
+  EXPECT_TRUE(drop.Contains(combo->GetItemAt(45)->GetPos()));
+  EXPECT_TRUE(combo->GetItemAt(0)->GetPos().IsEmpty()) << "rows scrolled out are not there to hit";
+
+  // The wheel scrolls to the top and no further.
+  for (int turn = 0; turn < 20; ++turn) manager_.OnWheel(Centre(drop), 120);
+  EXPECT_EQ(combo->GetFirstShownRow(), 0);
+  EXPECT_TRUE(drop.Contains(combo->GetItemAt(0)->GetPos()));
+  // Arrow keys move the hot row and keep it in sight, down to the last one.
+  for (int step = 0; step < 60; ++step) ui_.PressKey(kKeyDown);
+  EXPECT_EQ(combo->GetHotItem(), 49);
+  EXPECT_TRUE(drop.Contains(combo->GetItemAt(49)->GetPos()));
+  // The last row is picked with the pointer where it shows.
+  events_.Take();
+  ClickAt(Centre(combo->GetItemAt(49)->GetPos()));
+  EXPECT_FALSE(combo->IsDropped());
+  EXPECT_EQ(combo->GetCurSel(), 49);
+  EXPECT_THAT(events_.Take(), ElementsAre("combo:itemselect"));
+}
+
 TEST_F(UiControlsTest, DisabledAndHiddenControlsReceiveNoInput) {
   auto* button = Make<CButtonUI>(root_, "button", {{"height", "28"}});
   auto* option = Make<COptionUI>(root_, "option", {{"height", "28"}});
