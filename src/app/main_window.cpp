@@ -10,6 +10,7 @@
 #include "devices/base/quenlo_usb_device.h"
 #include "devices/controls/device_key_button.h"
 #include "devices/controls/device_power.h"
+#include "devices/controls/device_profile.h"
 #include "devices/controls/key_set_control.h"
 #include "devices/controls/light_control.h"
 #include "devices/controls/select_panel.h"
@@ -80,13 +81,14 @@ struct ProgramTag {
   const char* tag;
   dui::CControlUI* (*create)();
 };
-constexpr std::array<ProgramTag, 6> kProgramTags{{
+constexpr std::array<ProgramTag, 7> kProgramTags{{
     {"QuenloKeyboardDevice", []() -> dui::CControlUI* { return new devices::CQuenloKeyboardDevice; }},
     {"CircleProgress", []() -> dui::CControlUI* { return new pages::CCircleProgressUI; }},
     {"SelectPanel", []() -> dui::CControlUI* { return new devices::CSelectPanelUI; }},
     {"DeviceKeyButton", []() -> dui::CControlUI* { return new devices::CDeviceKeyButtonUI; }},
     {"KeySetControl", []() -> dui::CControlUI* { return new devices::CKeySetControlUI; }},
     {"LightControl", []() -> dui::CControlUI* { return new devices::CLightControlUI; }},
+    {"DeviceProfile", []() -> dui::CControlUI* { return new devices::CDeviceProfileUI; }},
 }};
 
 }  // namespace

@@ -43,6 +43,7 @@ constexpr ResultText kResultTexts[] = {
     {ProfileResult::kLastProfile, 2, "the only profile is not deleted"},
     {ProfileResult::kNoProfile, 2, "no such profile"},
     {ProfileResult::kNotAProfile, 2, "not a profile file"},
+    {ProfileResult::kOtherDevice, 2, "a profile of another kind of device"},
     {ProfileResult::kUnreadable, 1, "the profile file cannot be read"},
     {ProfileResult::kNotWritten, 1, "a file could not be written; the profiles are as they were"},
 };

@@ -108,16 +108,22 @@ void CBasicProfiledata::SetDeviceIndex(int index) {
   deviceIndex_ = index;
 }
 
-Json::Value CBasicProfiledata::Load(const std::filesystem::path& path) { return LoadInto(profileDocument_, path); }
+Json::Value CBasicProfiledata::Load(const std::filesystem::path& path) {
+  return LoadInto(profileDocument_, path, &profileName_);
+}
 
 Json::Value CBasicProfiledata::LoadSecondary(const std::filesystem::path& path) {
   return LoadInto(secondaryDocument_, path);
 }
 
-Json::Value CBasicProfiledata::LoadInto(Json::Value& document, const std::filesystem::path& path) {
+Json::Value CBasicProfiledata::LoadInto(Json::Value& document, const std::filesystem::path& path, std::string* name) {
   const auto index = static_cast<Json::ArrayIndex>(deviceIndex_);
   const std::optional<FileStamp> read = StampOf(path);
   std::optional<Json::Value> file = ReadJsonObjectMovingDamagedAside(path);
+  if (name) {
+    const Json::Value& stored = file ? MemberOf(*file, "profilename") : Json::Value::nullSingleton();
+    *name = stored.isString() ? stored.asString() : std::string();
+  }
   if (file && ElementOf(MemberOf(*file, "Device"), index).isObject()) {
     Json::Value& stored = (*file)["Device"][index];
     document.swap(stored);

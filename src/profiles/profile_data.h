@@ -81,10 +81,13 @@ class CBasicProfiledata {
   void SetSecondaryFunctionKeyList(const std::vector<KeyListEntry>& list);
 
   const Json::Value& ProfileDocument() const { return profileDocument_; }
+  // The profile file's "profilename" as Load found it; empty without one.
+  const std::string& StoredProfileName() const { return profileName_; }
   const Json::Value& SecondaryDocument() const { return secondaryDocument_; }
 
  protected:
-  Json::Value LoadInto(Json::Value& document, const std::filesystem::path& path);
+  // name: set to the file's "profilename".
+  Json::Value LoadInto(Json::Value& document, const std::filesystem::path& path, std::string* name = nullptr);
   // "Device"[index] of the default file; null when there is none.
   Json::Value DefaultDeviceDocument() const;
   // Merges the document into the file and writes it; the document is lent
@@ -122,6 +125,7 @@ class CBasicProfiledata {
   AudioLightInfoRecord audioLightInfo_;
   std::vector<LightListEntry> lightList_;
   Json::Value profileDocument_;
+  std::string profileName_;
   Json::Value secondaryDocument_;
   std::filesystem::path lightConfigPath_;
   Json::Value lightConfigDocument_;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -117,6 +118,34 @@ constexpr const char* kIdentityKey = "profileUUID";
 // A profile document: an object whose device documents are a list.
 bool IsProfileDocument(const Json::Value& document) {
   return document.isObject() && (!document.isMember("Device") || document["Device"].isArray());
+}
+
+// The members of a profile's first device document.
+std::set<std::string> DeviceMembers(const Json::Value& document) {
+  std::set<std::string> members;
+  const Json::Value& devices = MemberOf(document, "Device");
+  if (!devices.isArray() || devices.empty() || !devices[0].isObject()) return members;
+  for (const std::string& name : devices[0].getMemberNames()) members.insert(name);
+  return members;
+}
+
+// Whether the document is the profile of another kind of device: its device
+// document holds a member that only the other kinds' default files (the
+// ".Json" files beside this kind's) hold. Members no default knows (a newer
+// program's) do not count.
+bool IsOtherKindsProfile(const Json::Value& document, const std::filesystem::path& defaultFile) {
+  const std::set<std::string> own = DeviceMembers(ReadJsonFile(defaultFile));
+  if (own.empty()) return false;  // nothing to tell by
+  std::set<std::string> others;
+  std::error_code error;
+  for (const auto& file : std::filesystem::directory_iterator(defaultFile.parent_path(), error)) {
+    if (file.path().extension() != ".Json" || file.path() == defaultFile) continue;
+    for (const std::string& name : DeviceMembers(ReadJsonFile(file.path()))) {
+      if (!own.contains(name)) others.insert(name);
+    }
+  }
+  const std::set<std::string> imported = DeviceMembers(document);
+  return std::any_of(imported.begin(), imported.end(), [&](const std::string& name) { return others.contains(name); });
 }
 
 }  // namespace
@@ -245,6 +274,7 @@ ProfileResult ProfileListFile::Import(const std::filesystem::path& file) {
       !MemberOf(document, kIdentityKey).isString()) {
     return ProfileResult::kNotAProfile;
   }
+  if (IsOtherKindsProfile(document, defaultFile_)) return ProfileResult::kOtherDevice;
   std::string name = file.stem().string();
   if (IsBlankProfileName(name)) name = kFirstProfileName;
   for (int k = 1; NameTaken(entries, name, -1); ++k) name += "(" + std::to_string(k) + ")";
@@ -254,9 +284,10 @@ ProfileResult ProfileListFile::Import(const std::filesystem::path& file) {
 ProfileResult ProfileListFile::Export(int index, const std::filesystem::path& file) const {
   const std::vector<ProfileEntry> entries = Entries();
   if (index < 0 || index >= static_cast<int>(entries.size())) return ProfileResult::kNoProfile;
-  const Json::Value source = ReadJsonFile(FileOf(entries[static_cast<size_t>(index)]));
+  Json::Value source = ReadJsonFile(FileOf(entries[static_cast<size_t>(index)]));
   // Nothing to export is no reason to write "null" over the user's file.
   if (!IsProfileDocument(source)) return ProfileResult::kUnreadable;
+  source[kNameKey] = entries[static_cast<size_t>(index)].name;  // the list's, should the file's lag
   return WriteJsonFile(file, source) ? ProfileResult::kDone : ProfileResult::kNotWritten;
 }
 
@@ -301,21 +332,36 @@ ProfileResult ProfileListFile::Rename(int index, const std::string& name) {
   if (index < 0 || index >= static_cast<int>(entries.size())) return ProfileResult::kNoProfile;
   if (NameTaken(entries, name, index)) return ProfileResult::kNameTaken;
   const ProfileEntry& entry = entries[static_cast<size_t>(index)];
-  // The profile file says the name too; it is written first.
-  if (IsPlainFolderName(entry.identity)) {
-    Json::Value document = ReadJsonFile(FileOf(entry));
-    if (document.isObject()) {
-      document[kNameKey] = name;
-      if (!WriteJsonFile(FileOf(entry), document)) return ProfileResult::kNotWritten;
-    }
-  }
+  // The list names the profiles: it is written first. The profile file's
+  // copy of the name follows; when that write is cut short the copy lags
+  // until the profile is next loaded (see MendFileName) or exported.
   Json::Value& stored = (*list)[kProfileListKey][static_cast<Json::ArrayIndex>(index)];
   if (stored.isObject()) {
     stored[kNameKey] = name;
   } else {
     stored = ListEntry(name, entry.identity);
   }
-  return WriteJsonFile(folder_ / kProfileListFile, *list) ? ProfileResult::kDone : ProfileResult::kNotWritten;
+  if (!WriteJsonFile(folder_ / kProfileListFile, *list)) return ProfileResult::kNotWritten;
+  WriteFileName(entry.identity, name);
+  return ProfileResult::kDone;
+}
+
+void ProfileListFile::WriteFileName(const std::string& identity, const std::string& name) const {
+  if (!IsPlainFolderName(identity)) return;
+  const std::filesystem::path file = ProfileFile(folder_, identity);
+  Json::Value document = ReadJsonFile(file);
+  if (!document.isObject() || (document[kNameKey].isString() && document[kNameKey].asString() == name)) return;
+  document[kNameKey] = name;
+  if (!WriteJsonFile(file, document)) DebugOutput("profile list: the profile file keeps its old name for now");
+}
+
+bool ProfileListFile::MendFileName(int index, const std::string& nameInFile) const {
+  const std::vector<ProfileEntry> entries = Entries();
+  if (index < 0 || index >= static_cast<int>(entries.size())) return false;
+  const ProfileEntry& entry = entries[static_cast<size_t>(index)];
+  if (entry.name == nameInFile) return false;
+  WriteFileName(entry.identity, entry.name);
+  return true;
 }
 
 }  // namespace halvorn::profiles

@@ -46,6 +46,7 @@ enum class ProfileResult {
   kLastProfile,  // the only profile is not deleted
   kNoProfile,    // no entry at the index
   kNotAProfile,  // an import that is no profile file
+  kOtherDevice,  // an import that is another kind of device's profile
   kUnreadable,   // a profile file that cannot be read
   kNotWritten,   // a file could not be written; the list is as it was
 };
@@ -70,18 +71,29 @@ class ProfileListFile {
   // "<name> copy" (again while taken) from the profile's file.
   ProfileResult Copy(int index);
   // A profile file from elsewhere, named after its file ("Game", "Game(1)").
+  // A profile whose device document holds what only another kind's default
+  // file holds (the other default files beside this one) is that kind's.
   ProfileResult Import(const std::filesystem::path& file);
-  // The profile's file as it is; the target is left alone when it cannot be read.
+  // The profile's file as it is, under the list's name; the target is left
+  // alone when the file cannot be read.
   ProfileResult Export(int index, const std::filesystem::path& file) const;
   ProfileResult Delete(int index);
   // The profile made again from the default file, keeping its name and identity.
   ProfileResult Reset(int index);
+  // The list is written first: it names the profiles. The profile file's
+  // own copy of the name follows, and may lag when that write fails or is
+  // cut short.
   ProfileResult Rename(int index, const std::string& name);
+  // A profile file loaded with nameInFile gets the list's name when they
+  // differ (a rename cut short); true when they differed.
+  bool MendFileName(int index, const std::string& nameInFile) const;
 
  private:
   std::optional<Json::Value> ReadList() const;
   bool NameTaken(const std::vector<ProfileEntry>& entries, const std::string& name, int except) const;
   std::string NewIdentity(const std::vector<ProfileEntry>& entries) const;
+  // The profile file's copy of its name, written when it differs.
+  void WriteFileName(const std::string& identity, const std::string& name) const;
   // Writes the profile file, then appends the entry to the list.
   ProfileResult Append(Json::Value document, const std::string& name);
 

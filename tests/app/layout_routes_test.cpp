@@ -52,6 +52,8 @@ const std::map<std::string, std::vector<std::string>, std::less<>>& SentByClass(
       // The key assignment panel: its controls send, routed by its device.
       {"KeySetControl", {}},
       {"LightControl", {}},
+      // The profile strip: its tabs, list and buttons send.
+      {"DeviceProfile", {}},
       // Rows: their list or combo is what sends.
       {"ListLabelElement", {}},
       {"ListContainerElement", {}},

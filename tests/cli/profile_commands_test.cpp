@@ -141,6 +141,9 @@ TEST_P(ProfileFiles, BadCommandLinesChangeNothing) {
   { std::ofstream(garbage) << "\x01\xff{\"profilename\": "; }
   // A profile's members, but its device list is not a list.
   { std::ofstream(hostile) << R"({"profilename": "x", "profileUUID": "../../x", "Device": 7})"; }
+  // A mouse's profile: its DPI stages are no keyboard's.
+  const std::filesystem::path mouse = files.Path() / "mouse.Json";
+  { std::ofstream(mouse) << R"({"profilename": "m", "profileUUID": "a", "Device": [{"DPIStages": []}]})"; }
   Done({"profile-new", "Game"});
   const std::vector<std::vector<std::string>> lines = {
       {"profile-new", ""},
@@ -161,6 +164,7 @@ TEST_P(ProfileFiles, BadCommandLinesChangeNothing) {
       {"profile-import", notAProfile.string()},
       {"profile-import", garbage.string()},
       {"profile-import", hostile.string()},
+      {"profile-import", mouse.string()},
       {"profile-use", "nope"},
       {"profile-use"},
       {"profiles", "extra"},

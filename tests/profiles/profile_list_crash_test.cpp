@@ -171,6 +171,9 @@ class ProfileFiles {
 struct Leftovers {
   std::set<std::string> orphans;
   std::set<std::string> temporaryFiles;
+  // Profile files found behind the list's name (a rename cut short
+  // between its two writes).
+  int lagging = 0;
 };
 
 // What a killed operation may leave, and nothing worse: the list as that
@@ -192,6 +195,7 @@ void ExpectListAndFilesAgree(const Places& places, ProfileFiles& profileFiles, L
   ASSERT_TRUE(profiles.isArray() && !profiles.empty()) << text;
   std::vector<ProfileEntry> entries;
   std::set<std::string> identities;
+  int laggingHere = 0;
   for (const Json::Value& entry : profiles) {
     ASSERT_TRUE(entry.isObject() && entry["profilename"].isString() && entry["profileUUID"].isString()) << text;
     const ProfileEntry added{entry["profilename"].asString(), entry["profileUUID"].asString()};
@@ -201,8 +205,17 @@ void ExpectListAndFilesAgree(const Places& places, ProfileFiles& profileFiles, L
     entries.push_back(added);
     const fs::path file = places.folder / (added.identity + ".Json");
     ASSERT_TRUE(fs::is_regular_file(file)) << file << " is in the list but missing";
-    EXPECT_EQ(profileFiles.NameIn(file, added.identity), added.name)
-        << "the profile's file and the list name it differently";
+    // The list names the profile. The file's copy of the name is the same,
+    // or, for the one profile a killed rename was writing, the name it had
+    // before: loading the profile mends that.
+    const std::string inFile = profileFiles.NameIn(file, added.identity);
+    if (inFile != added.name) {
+      EXPECT_EQ(++laggingHere, 1) << "a second file's name is behind the list's: " << inFile;
+      ++leftovers.lagging;
+      EXPECT_TRUE(ProfileListFile(places.folder, places.defaultFile)
+                      .MendFileName(static_cast<int>(entries.size()) - 1, inFile));
+      EXPECT_EQ(profileFiles.NameIn(file, added.identity), added.name) << "mended";
+    }
   }
   ASSERT_TRUE(list["profileselect"].isInt()) << text;
   const int selected = list["profileselect"].asInt();
@@ -314,6 +327,7 @@ TEST(ProfileListCrash, AProcessKilledDuringProfileOperationsLeavesTheListAndItsF
   RecordProperty("operations started", operations);
   RecordProperty("unnamed profile files", static_cast<int>(leftovers.orphans.size()));
   RecordProperty("temporary files", static_cast<int>(leftovers.temporaryFiles.size()));
+  RecordProperty("file names behind the list's", leftovers.lagging);
 }
 
 }  // namespace

@@ -185,5 +185,45 @@ TEST_F(ProfileOperations, WhatIsNoProfileIsRefusedAndNothingIsWrittenOverForIt) 
   EXPECT_EQ(Names(), (std::vector<std::string>{"b", "c"}));
 }
 
+TEST_F(ProfileOperations, TheListNamesTheProfilesAndAFileBehindItIsMendedOrExportedUnderTheListsName) {
+  ProfileListFile list = List();
+  ASSERT_EQ(list.Rename(0, "Game"), ProfileResult::kDone);
+  ExpectListAndFilesAgree();
+  // A rename cut short after the list was written: the file says the old name.
+  const fs::path file = list.FileOf(list.Entries()[0]);
+  Json::Value behind = ReadJsonFile(file);
+  behind["profilename"] = "Profile1";
+  ASSERT_TRUE(WriteJsonFile(file, behind));
+  test::TempDir elsewhere;
+  ASSERT_EQ(list.Export(0, elsewhere.Path() / "out.json"), ProfileResult::kDone);
+  EXPECT_EQ(ReadJsonFile(elsewhere.Path() / "out.json")["profilename"].asString(), "Game");
+  EXPECT_FALSE(list.MendFileName(0, "Game")) << "the same name needs nothing";
+  EXPECT_TRUE(list.MendFileName(0, "Profile1"));
+  ExpectListAndFilesAgree();
+}
+
+TEST_F(ProfileOperations, AnotherKindsProfileIsNotImported) {
+  // The other kinds' defaults lie beside this kind's.
+  Spit(defaults_.Path() / "mouse.Json", R"({"Device": [{"LightInfo": {}, "DPIStages": []}]})");
+  Spit(defaults_.Path() / "pad.Json", R"({"Device": [{"LightInfo": {}}]})");
+  test::TempDir elsewhere;
+  struct Case {
+    const char* device;
+    ProfileResult result;
+  };
+  const Case cases[] = {
+      {R"({"LightInfo": {}, "DPIStages": []})", ProfileResult::kOtherDevice},  // the mouse's
+      {R"({"LightInfo": {}})", ProfileResult::kDone},                          // only what this kind has too
+      {R"({"LightInfo": {}, "SomethingNewer": 1})", ProfileResult::kDone},     // no default knows it
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.device);
+    Spit(elsewhere.Path() / "x.json",
+         std::string(R"({"profilename": "x", "profileUUID": "a", "Device": [)") + c.device + "]}");
+    EXPECT_EQ(List().Import(elsewhere.Path() / "x.json"), c.result);
+  }
+  EXPECT_EQ(Names(), (std::vector<std::string>{"Profile1", "x", "x(1)"}));
+}
+
 }  // namespace
 }  // namespace halvorn::profiles

@@ -125,6 +125,13 @@ bool UiDriver::SelectComboItem(std::string_view name, int index) {
     ADD_FAILURE() << "combo \"" << name << "\" has no item " << index << " to pick";
     return false;
   }
+  // A long list shows part of its rows: the wheel brings the row in, as a
+  // user would turn it.
+  int row = 0;  // among the rows the list shows
+  for (int i = 0; i < index; ++i) row += combo->GetItemAt(i)->IsVisible() ? 1 : 0;
+  for (int turns = 0; turns <= combo->GetCount() && !combo->GetDropRect().Contains(item->GetPos()); ++turns) {
+    manager_.OnWheel(Centre(combo->GetDropRect()), row < combo->GetFirstShownRow() ? 120 : -120);
+  }
   const CDuiPoint centre = Centre(item->GetPos());
   if (!Hits(combo, centre)) return false;
   ClickAt(centre);

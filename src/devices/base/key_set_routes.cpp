@@ -3,12 +3,11 @@
 #include <string>
 #include <vector>
 
+#include "devices/base/device_notices.h"
 #include "devices/controls/device_key_button.h"
 #include "devices/controls/key_set_control.h"
 #include "ui/option.h"
 #include "ui/paint_manager.h"
-#include "ui/resource_manager.h"
-#include "windows/msg_wnd.h"
 
 namespace halvorn::devices {
 namespace {
@@ -21,26 +20,7 @@ using profiles::KeyListEntry;
 
 // Texts of the messages.
 constexpr const char* kKeyLocked = "message_text_6";
-constexpr const char* kNotSent = "message_text_7";
-constexpr const char* kMacrosTooLarge = "message_text_16";
 constexpr const char* kKeyMissing = "keyset_key_empty";
-constexpr const char* kProfileNotSaved = "keyset_not_saved";
-
-std::string TextOf(const char* id) { return dui::CResourceManager::GetInstance().GetText(id).value_or(id); }
-
-void Tell(CQuenloUSBDevice& device, const std::string& text, bool isTextId) {
-  dui::CPaintManagerUI* manager = device.GetManager();
-  windows::ShowMessage(manager ? manager->GetPaintWindow() : 0, "", text, manager ? manager->GetDPI().GetDPI() : 96,
-                       isTextId, windows::kMessageOk);
-}
-
-// The language's text with its number in place of "%d"; the text is data,
-// never a format.
-std::string WithNumber(const std::string& text, int number) {
-  const size_t at = text.find("%d");
-  if (at == std::string::npos) return text + " (" + std::to_string(number) + ")";
-  return text.substr(0, at) + std::to_string(number) + text.substr(at + 2);
-}
 
 const KeyListEntry* EntryOf(const CQuenloUSBDevice& device, KeyLayer layer, int position) {
   for (const KeyListEntry& key : device.KeyLayerList(layer)) {
@@ -94,14 +74,7 @@ namespace {
 void Store(CQuenloUSBDevice& device, CKeySetControlUI& panel, const std::vector<KeyAssignmentChange>& changes) {
   const KeySaveOutcome outcome = device.StoreKeyAssignments(panel.Layer(), changes);
   ClosePanel(device, panel);
-  if (outcome.macros == -1) {
-    Tell(device, kNotSent, true);
-  } else if (outcome.macros > 0) {
-    Tell(device, WithNumber(TextOf(kMacrosTooLarge), outcome.macros), false);
-  } else if (outcome.keys != kResultSuccess) {
-    Tell(device, kNotSent, true);
-  }
-  if (!outcome.profileSaved) Tell(device, kProfileNotSaved, true);
+  TellKeySaveOutcome(device, outcome);
 }
 
 void Save(CQuenloUSBDevice& device, CKeySetControlUI& panel) {

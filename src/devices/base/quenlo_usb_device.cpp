@@ -5,6 +5,7 @@
 #include "devices/base/device_messages.h"
 #include "devices/base/device_unavailable.h"
 #include "devices/controls/device_power.h"
+#include "devices/controls/device_profile.h"
 #include "devices/controls/key_set_control.h"
 #include "devices/controls/light_control.h"
 #include "devices/controls/select_panel.h"
@@ -304,6 +305,23 @@ CKeySetControlUI* CQuenloUSBDevice::KeySetPanel() {
     keySetPanel_ = dynamic_cast<CKeySetControlUI*>(dui::FindNamedControl(*this, "KeySetControlItem"));
   }
   return keySetPanel_;
+}
+
+CDeviceProfileUI* CQuenloUSBDevice::ProfileStrip() {
+  if (!profileStrip_) {
+    profileStrip_ = dynamic_cast<CDeviceProfileUI*>(
+        FindControl([](dui::CControlUI* control) { return dynamic_cast<CDeviceProfileUI*>(control) != nullptr; }));
+  }
+  return profileStrip_;
+}
+
+void CQuenloUSBDevice::InitProfileStrip() {
+  CDeviceProfileUI* strip = ProfileStrip();
+  if (!strip) return;
+  strip->SetDeviceKind(GetTypeCode());
+  strip->SetFolders(ProfileFolder().value_or(std::filesystem::path()), DefaultProfilePath());
+  strip->InitProfileList();
+  strip->SelectCategoryTab(1);
 }
 
 bool CQuenloUSBDevice::FindFunctionPanels() {

@@ -38,6 +38,7 @@ class CDeviceOptionUI;
 class CKeySetControlUI;
 class CLightControlUI;
 class CMpDevicePowerUI;
+class CDeviceProfileUI;
 
 // The shortest sleep of a light thread between two passes.
 inline constexpr uint32_t kLightPassMs = 1;
@@ -336,6 +337,12 @@ class CQuenloUSBDevice : public dui::CHorizontalLayoutUI,
   CLightControlUI* LightPanel();
   // The page's key assignment panel ("KeySetControlItem"), or null.
   CKeySetControlUI* KeySetPanel();
+  // The page's profile strip, or null.
+  CDeviceProfileUI* ProfileStrip();
+  // Sets the strip up for this device (kind, folders) and fills it from the
+  // device's profile list, which is made first when there is none; the
+  // first category tab is chosen. Called once the page is built.
+  void InitProfileStrip();
   // Shows the key assignment panel in place of the keys tab's hint, or
   // the hint again.
   void ShowKeySetPanel(bool shown);
@@ -436,6 +443,7 @@ class CQuenloUSBDevice : public dui::CHorizontalLayoutUI,
   dui::CTabLayoutUI* keyFunctionPanel_ = nullptr;
   CKeySetControlUI* keySetPanel_ = nullptr;
   CLightControlUI* lightPanel_ = nullptr;
+  CDeviceProfileUI* profileStrip_ = nullptr;
   std::map<int, int> keyMap_;
   // What the unavailable notice hides while it is shown.
   std::vector<dui::CControlUI*> hiddenForNotice_;

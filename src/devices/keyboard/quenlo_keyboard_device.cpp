@@ -7,6 +7,7 @@
 #include "devices/base/key_picture_routes.h"
 #include "devices/base/key_set_routes.h"
 #include "devices/base/light_control_routes.h"
+#include "devices/base/profile_strip_routes.h"
 #include "devices/controls/key_set_control.h"
 #include "devices/controls/light_control.h"
 #include "devices/controls/select_panel.h"
@@ -64,6 +65,7 @@ CQuenloKeyboardDevice::CQuenloKeyboardDevice(std::shared_ptr<hid::HidBackend> ba
   AddPageRoutes<CQuenloUSBDevice>(*this, KeyPictureRoutes());
   AddPageRoutes<CQuenloUSBDevice>(*this, LightControlRoutes());
   AddPageRoutes<CQuenloUSBDevice>(*this, KeySetRoutes());
+  AddPageRoutes<CQuenloUSBDevice>(*this, ProfileStripRoutes());
 }
 
 CQuenloKeyboardDevice::~CQuenloKeyboardDevice() {
@@ -84,8 +86,8 @@ void CQuenloKeyboardDevice::Initialize() {
   BindPageButtons(panel);
   if (CKeySetControlUI* keys = KeySetPanel()) keys->SetDeviceKind(KeySetDeviceKind::kKeyboard);
   if (CLightControlUI* light = LightPanel()) light->SetDeviceKind(LightDeviceKind::kKeyboard);
-  // The page controllers (profile strip, macros) take this device here as
-  // they arrive.
+  InitProfileStrip();
+  // The macro editor takes this device here when it arrives.
 }
 
 template <typename T>
@@ -112,6 +114,12 @@ bool CQuenloKeyboardDevice::LoadProfile() {
   UpdateProfilePaths();
   if (profile_.GetProfilePath().empty()) return false;
   profile_.Load(profile_.GetProfilePath());
+  // The list names the profile; a rename cut short left the file's copy of
+  // the name behind.
+  if (const auto folder = DataFolderPath()) {
+    const profiles::ProfileListFile list(*folder, DefaultProfilePath());
+    if (list.MendFileName(list.Selected(), ProfileName())) profile_.Load(profile_.GetProfilePath());
+  }
   keyList_ = profile_.GetKeyList();
   functionKeyList_ = profile_.GetFunctionKeyList();
   CQuenloUSBDevice::SetLightRecord(profile_.GetLightInfo());
@@ -135,10 +143,7 @@ ProfileSwitchOutcome CQuenloKeyboardDevice::UseProfile(int index) {
   return outcome;
 }
 
-std::string CQuenloKeyboardDevice::ProfileName() const {
-  const Json::Value& name = profile_.ProfileDocument()["profilename"];
-  return name.isString() ? name.asString() : std::string();
-}
+std::string CQuenloKeyboardDevice::ProfileName() const { return profile_.StoredProfileName(); }
 
 bool CQuenloKeyboardDevice::SaveProfile() { return profile_.Save(); }
 

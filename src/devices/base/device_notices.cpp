@@ -1,0 +1,49 @@
+#include "devices/base/device_notices.h"
+
+#include "ui/paint_manager.h"
+#include "ui/resource_manager.h"
+#include "windows/msg_wnd.h"
+
+namespace halvorn::devices {
+namespace {
+
+constexpr const char* kNotSent = "message_text_7";
+constexpr const char* kMacrosTooLarge = "message_text_16";
+constexpr const char* kProfileNotSaved = "keyset_not_saved";
+
+int ShowOver(CQuenloUSBDevice& device, const std::string& text, bool isTextId, int buttons) {
+  const dui::CPaintManagerUI* manager = device.GetManager();
+  return windows::ShowMessage(manager ? manager->GetPaintWindow() : 0, "", text,
+                              manager ? manager->GetDPI().GetDPI() : 96, isTextId, buttons);
+}
+
+}  // namespace
+
+std::string TextOf(const char* id) { return dui::CResourceManager::GetInstance().GetText(id).value_or(id); }
+
+std::string WithNumber(const std::string& text, int number) {
+  const size_t at = text.find("%d");
+  if (at == std::string::npos) return text + " (" + std::to_string(number) + ")";
+  return text.substr(0, at) + std::to_string(number) + text.substr(at + 2);
+}
+
+void Tell(CQuenloUSBDevice& device, const std::string& text, bool isTextId) {
+  ShowOver(device, text, isTextId, windows::kMessageOk);
+}
+
+bool Ask(CQuenloUSBDevice& device, const char* textId) {
+  return ShowOver(device, textId, true, windows::kMessageOkCancel) == 1;
+}
+
+void TellKeySaveOutcome(CQuenloUSBDevice& device, const KeySaveOutcome& outcome) {
+  if (outcome.macros == -1) {
+    Tell(device, kNotSent, true);
+  } else if (outcome.macros > 0) {
+    Tell(device, WithNumber(TextOf(kMacrosTooLarge), outcome.macros), false);
+  } else if (outcome.keys != kResultSuccess) {
+    Tell(device, kNotSent, true);
+  }
+  if (!outcome.profileSaved) Tell(device, kProfileNotSaved, true);
+}
+
+}  // namespace halvorn::devices

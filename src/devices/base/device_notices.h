@@ -1,0 +1,28 @@
+// What a device page tells its user: message boxes over the page's window,
+// and the outcome of sending keys and macros to the device.
+#pragma once
+
+#include <string>
+
+#include "devices/base/quenlo_usb_device.h"
+
+namespace halvorn::devices {
+
+// The language's text of id, or id itself when the language lacks it.
+std::string TextOf(const char* id);
+// The language's text with its number in place of "%d"; the text is data,
+// never a format.
+std::string WithNumber(const std::string& text, int number);
+
+// A notice (one button) over the device's window.
+void Tell(CQuenloUSBDevice& device, const std::string& text, bool isTextId);
+// A question over the device's window: true when the user confirmed.
+bool Ask(CQuenloUSBDevice& device, const char* textId);
+
+// Tells what went wrong sending keys and macros: the macros did not go
+// ("message_text_7") or do not fit ("message_text_16" with how much too
+// large), the key tables did not go, the profile was not saved. Nothing
+// when everything went.
+void TellKeySaveOutcome(CQuenloUSBDevice& device, const KeySaveOutcome& outcome);
+
+}  // namespace halvorn::devices
