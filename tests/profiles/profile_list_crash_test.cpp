@@ -1,6 +1,8 @@
 // A program killed in the middle of a profile operation leaves a list and
 // profile files that still agree: the list reads whole, every profile it
-// names is there under that name, and nothing has to be made again.
+// names is there, and nothing has to be made again. The list names the
+// profiles; only the one profile a killed rename was writing may keep its
+// old name in its file, until loading it mends that.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
