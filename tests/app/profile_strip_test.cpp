@@ -234,6 +234,15 @@ TEST_F(ProfileStrip, TheKeyboardFollowsEverySwitchDeleteCopyExportAndImportIntoA
   ASSERT_NO_FATAL_FAILURE(Choose(2));
   EXPECT_EQ(EffectByte(), EffectValue(5));
   EXPECT_EQ(KeyOf(a), (KeyCode{0x10, 0x01, 0x00}));
+
+  // A switch the keyboard fails is told, not passed over.
+  const size_t told = boxes_.Boxes().size();
+  sim::FirmwareFaults faults;
+  faults.failReport = 1;
+  Firmware().SetFaults(faults);
+  ASSERT_NO_FATAL_FAILURE(Choose(0));
+  ASSERT_EQ(boxes_.Boxes().size(), told + 1);
+  EXPECT_EQ(LastBox(), Text("message_text_7"));
 }
 
 TEST_F(ProfileStrip, WhatIsNoProfileOfThisKeyboardIsRefusedAndResetAsksBeforeItTouchesAnything) {
