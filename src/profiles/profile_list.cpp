@@ -114,6 +114,8 @@ namespace {
 
 constexpr const char* kNameKey = "profilename";
 constexpr const char* kIdentityKey = "profileUUID";
+// Device-document members a reset keeps from the profile.
+constexpr const char* kKeptThroughReset[] = {"CustomEQNameInfo", "CustomEQHzValueInfo"};
 
 // A profile document: an object whose device documents are a list.
 bool IsProfileDocument(const Json::Value& document) {
@@ -321,6 +323,15 @@ ProfileResult ProfileListFile::Reset(int index) {
   if (!document.isObject()) document = Json::Value(Json::objectValue);
   document[kNameKey] = entry.name;
   document[kIdentityKey] = entry.identity;
+  // The user's own equalisers (a headset's) outlive a reset.
+  const Json::Value current = ReadJsonFile(FileOf(entry));
+  const Json::Value& kept = ElementOf(MemberOf(current, "Device"), 0);
+  if (kept.isObject() && ElementOf(MemberOf(document, "Device"), 0).isObject()) {
+    Json::Value& fresh = document["Device"][0];
+    for (const char* member : kKeptThroughReset) {
+      if (kept.isMember(member)) fresh[member] = kept[member];
+    }
+  }
   return WriteJsonFile(FileOf(entry), document) ? ProfileResult::kDone : ProfileResult::kNotWritten;
 }
 

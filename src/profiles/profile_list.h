@@ -78,7 +78,8 @@ class ProfileListFile {
   // alone when the file cannot be read.
   ProfileResult Export(int index, const std::filesystem::path& file) const;
   ProfileResult Delete(int index);
-  // The profile made again from the default file, keeping its name and identity.
+  // The profile made again from the default file, keeping its name and
+  // identity, and the user's own equalisers (a headset's) where it has them.
   ProfileResult Reset(int index);
   // The list is written first: it names the profiles. The profile file's
   // own copy of the name follows, and may lag when that write fails or is

@@ -225,5 +225,23 @@ TEST_F(ProfileOperations, AnotherKindsProfileIsNotImported) {
   EXPECT_EQ(Names(), (std::vector<std::string>{"Profile1", "x", "x(1)"}));
 }
 
+TEST_F(ProfileOperations, AResetKeepsTheUsersOwnEqualisersAndNothingElse) {
+  Spit(defaults_.Path() / "defaults.Json",
+       R"({"Device": [{"LightInfo": {"Light": 4}, "CustomEQNameInfo": [], "CustomEQHzValueInfo": []}]})");
+  ProfileListFile list = List();
+  const fs::path file = list.FileOf(list.Entries()[0]);
+  Json::Value mine = ReadJsonFile(file);
+  mine["Device"][0]["LightInfo"]["Light"] = 1;
+  mine["Device"][0]["CustomEQNameInfo"] = "Studio";
+  mine["Device"][0]["CustomEQHzValueInfo"][0] = 3;
+  ASSERT_TRUE(WriteJsonFile(file, mine));
+  ASSERT_EQ(list.Reset(0), ProfileResult::kDone);
+  const Json::Value reset = ReadJsonFile(file)["Device"][0];
+  EXPECT_EQ(reset["LightInfo"]["Light"].asInt(), 4);
+  EXPECT_EQ(reset["CustomEQNameInfo"].asString(), "Studio");
+  EXPECT_EQ(reset["CustomEQHzValueInfo"][0].asInt(), 3);
+  ExpectListAndFilesAgree();
+}
+
 }  // namespace
 }  // namespace halvorn::profiles
