@@ -156,6 +156,12 @@ std::string StyledJsonText(const Json::Value& value) {
   return text;
 }
 
+std::string CompactJsonText(const Json::Value& value) {
+  Json::StreamWriterBuilder builder;
+  builder["indentation"] = "";
+  return Json::writeString(builder, value);
+}
+
 bool WriteJsonFile(const std::filesystem::path& file, const Json::Value& value) {
   std::string text;
   try {

@@ -47,6 +47,8 @@ std::optional<Json::Value> ReadJsonObjectMovingDamagedAside(const std::filesyste
 // ascending key order, short arrays on one line up to column 74, and one
 // line feed at the end.
 std::string StyledJsonText(const Json::Value& value);
+// The value on one line, without spaces: what a macro row keeps of an event.
+std::string CompactJsonText(const Json::Value& value);
 
 // Writes StyledJsonText(value) atomically; true when it reached the disk.
 // A value that would not read back as it is (see ParseJsonDocument) is not

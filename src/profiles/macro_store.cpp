@@ -63,12 +63,6 @@ bool NameTaken(const Json::Value& index, const std::string& name) {
   return false;
 }
 
-std::string CompactJson(const Json::Value& value) {
-  Json::StreamWriterBuilder builder;
-  builder["indentation"] = "";
-  return Json::writeString(builder, value);
-}
-
 bool FileExists(const fs::path& file) {
   std::error_code error;
   return fs::exists(fs::symlink_status(file, error));
@@ -385,17 +379,14 @@ bool MacroStore::ExportMacro(size_t index, const fs::path& file) const {
 bool MacroStore::SaveMacro(size_t index, std::vector<MacroRow>& rows) {
   const std::vector<MacroEntry> list = LoadMacroList();
   if (index >= list.size() || list[index].identity.empty()) return false;
-  if (rows.size() > kMaxMacroEvents) {
-    rows.resize(kMaxMacroEvents);
-    Tell(kTextMacroEventsCut);
-  }
   Json::Value document(Json::objectValue);
   document[kMacroName] = list[index].name;
   document[kGuid] = list[index].identity;
   document["Version"] = kMacroFileVersion;
   Json::Value& events = document["Events"] = Json::Value(Json::arrayValue);
-  for (size_t j = 0; j < rows.size(); ++j) {
-    MacroRow& row = rows[j];
+  std::vector<MacroRow> normalised = rows;
+  for (size_t j = 0; j < normalised.size(); ++j) {
+    MacroRow& row = normalised[j];
     row.delay = std::to_string(ParseDelayText(row.delay));
     // A row without a usable event is left out; the rows after it are kept.
     if (row.event.empty()) continue;
@@ -405,10 +396,18 @@ bool MacroStore::SaveMacro(size_t index, std::vector<MacroRow>& rows) {
       continue;
     }
     event.value["Delay"] = row.delay;
-    row.event = CompactJson(event.value);
+    row.event = CompactJsonText(event.value);
     events.append(std::move(event.value));
   }
-  return WriteJsonFile(MacroFilePath(folder_, list[index].identity), document);
+  // Every event is kept or the save is refused: a macro longer than the
+  // keyboard plays is never cut short behind the user's back.
+  if (events.size() > kMaxMacroEvents) {
+    Tell(kTextMacroEventsCut);
+    return false;
+  }
+  if (!WriteJsonFile(MacroFilePath(folder_, list[index].identity), document)) return false;
+  rows = std::move(normalised);
+  return true;
 }
 
 bool MacroStore::RenameMacro(size_t index, const std::string& name) {

@@ -158,10 +158,11 @@ class MacroStore {
   // A byte copy of the macro's file at `file`.
   bool ExportMacro(size_t index, const std::filesystem::path& file) const;
 
-  // Writes the macro's file from the editor's rows. More than kMaxMacroEvents
-  // rows are cut (kTextMacroEventsCut told). Each row's delay text is
+  // Writes the macro's file from the editor's rows. Each row's delay text is
   // normalised and written back, and its event re-serialised with that delay;
-  // a row whose event is empty or not a JSON object is left out.
+  // a row whose event is empty or not a JSON object is left out. More than
+  // kMaxMacroEvents events are refused (kTextMacroEventsCut told): nothing is
+  // written and the rows stay as they are.
   bool SaveMacro(size_t index, std::vector<MacroRow>& rows);
 
   bool RenameMacro(size_t index, const std::string& name);

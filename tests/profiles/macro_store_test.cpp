@@ -260,9 +260,10 @@ TEST(MacroEvents, EveryValueIsCheckedAndClamped) {
 
 // ---- Saving ---------------------------------------------------------------------
 
-TEST_F(MacroStoreTest, SaveCutsAt250AndNormalisesEveryRow) {
+TEST_F(MacroStoreTest, SaveKeepsEveryEventNormalisesEveryRowAndRefusesMoreThan250) {
   WriteIndex(Folder(), {"a"});
-  std::vector<MacroRow> rows(300, MacroRow{R"({"Action":"down","Button":4,"Type":10})", "5"});
+  // 253 rows, three of them without an event: 250 events.
+  std::vector<MacroRow> rows(253, MacroRow{R"({"Action":"down","Button":4,"Type":10})", "5"});
   rows[0] = {R"({"Action":"down","Button":4,"Type":10,"Delay":"999"})", ""};
   rows[1] = {"", "12"};                                      // no event: left out
   rows[2] = {"not json", "12"};                              // left out
@@ -271,9 +272,9 @@ TEST_F(MacroStoreTest, SaveCutsAt250AndNormalisesEveryRow) {
   rows[5] = {R"({"Action":"up","Button":4,"Type":10})", "abc"};
   MacroStore store = Store();
   ASSERT_TRUE(store.SaveMacro(0, rows));
-  EXPECT_EQ(prompts_.told, std::vector<std::string>{"message_text_17"});
+  EXPECT_TRUE(prompts_.told.empty());
 
-  ASSERT_EQ(rows.size(), 250u);
+  ASSERT_EQ(rows.size(), 253u);
   EXPECT_EQ(rows[0], (MacroRow{R"({"Action":"down","Button":4,"Delay":"0","Type":10})", "0"}));
   EXPECT_EQ(rows[1], (MacroRow{"", "12"}));
   EXPECT_EQ(rows[3], (MacroRow{"[1]", "7"}));
@@ -285,14 +286,24 @@ TEST_F(MacroStoreTest, SaveCutsAt250AndNormalisesEveryRow) {
   EXPECT_EQ(saved["Guid"], "id_a");
   EXPECT_EQ(saved["Version"], 64);
   const Json::Value& events = saved["Events"];
-  ASSERT_EQ(events.size(), 247u);  // 250 rows, three without an event; no holes
+  ASSERT_EQ(events.size(), 250u);  // no holes
   EXPECT_EQ(events[0], Parse(rows[0].event));
   EXPECT_EQ(events[1]["Delay"], "65535");
-  EXPECT_EQ(events[246]["Delay"], "5");
+  EXPECT_EQ(events[249]["Delay"], "5");
   for (const Json::Value& event : events) EXPECT_TRUE(event.isObject());
-  EXPECT_EQ(LoadMacroEvents(MacroFilePath(Folder(), "id_a")).size(), 247u);
+  EXPECT_EQ(LoadMacroEvents(MacroFilePath(Folder(), "id_a")).size(), 250u);
 
-  // A short macro is not cut and says nothing.
+  // One event more: refused and told; the file and the rows stay as they were.
+  const std::string before = test::Slurp(MacroFilePath(Folder(), "id_a"));
+  std::vector<MacroRow> more = rows;
+  more.push_back(MacroRow{R"({"Action":"up","Button":4,"Type":10})", "70000"});
+  const std::vector<MacroRow> asGiven = more;
+  EXPECT_FALSE(store.SaveMacro(0, more));
+  EXPECT_EQ(prompts_.told, std::vector<std::string>{"message_text_17"});
+  EXPECT_EQ(more, asGiven);
+  EXPECT_EQ(test::Slurp(MacroFilePath(Folder(), "id_a")), before);
+
+  // A short macro says nothing.
   std::vector<MacroRow> few(2, MacroRow{R"({"Action":"up","Button":1,"Type":1})", ""});
   ASSERT_TRUE(store.SaveMacro(0, few));
   EXPECT_EQ(prompts_.told.size(), 1u);
