@@ -26,7 +26,13 @@ inline constexpr uint8_t kMacroMoveSidewaysType = 4;  // press: left, release: r
 inline constexpr uint8_t kMacroMoveUpDownType = 5;    // press: up, release: down
 inline constexpr uint8_t kMacroModifierType = 9;      // button: the modifier bit
 inline constexpr uint8_t kMacroKeyType = 10;          // button: the HID usage
-enum MacroMouseButton : uint8_t { kMouseLeft = 1, kMouseRight = 2, kMouseMiddle = 4, kMouseBack = 8, kMouseForward = 16 };
+enum MacroMouseButton : uint8_t {
+  kMouseLeft = 1,
+  kMouseRight = 2,
+  kMouseMiddle = 4,
+  kMouseBack = 8,
+  kMouseForward = 16
+};
 enum class MacroMove { kLeft, kRight, kUp, kDown };
 
 // The constant delay's range; 50 ms to begin with.

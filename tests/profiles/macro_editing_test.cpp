@@ -107,7 +107,8 @@ TEST(MacroEditing, RecordingGoesBeforeOrAfterTheChosenRowOrReplacesItsEventInOrd
 TEST(MacroEditing, AMacroHoldsAtMost250EventsAndRowsMoveWithinIt) {
   MacroEditing editing;
   editing.StartRecording(MacroTimeMode::kIgnore, MacroRecordPlace::kAppend, 50, 0);
-  for (int n = 0; n < 250; ++n) ASSERT_EQ(editing.RecordMouseButton(kMouseLeft, n % 2 == 0, n), MacroEditing::Outcome::kAdded);
+  for (int n = 0; n < 250; ++n)
+    ASSERT_EQ(editing.RecordMouseButton(kMouseLeft, n % 2 == 0, n), MacroEditing::Outcome::kAdded);
   EXPECT_EQ(editing.RecordMouseButton(kMouseLeft, true, 300), MacroEditing::Outcome::kFull);
   editing.StopRecording();
   EXPECT_EQ(editing.InsertEvent(MacroMoveEvent(MacroMove::kUp, 5)), MacroEditing::Outcome::kFull);
