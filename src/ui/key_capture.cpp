@@ -8,6 +8,7 @@ namespace {
 struct CaptureState {
   const void* owner = nullptr;
   CKeyCapture::Sink sink;
+  bool mouseButtons = false;
   IKeyCaptureBackend* backend = nullptr;
 };
 
@@ -18,11 +19,12 @@ CaptureState& State() {
 
 }  // namespace
 
-void CKeyCapture::Begin(const void* owner, Sink sink) {
+void CKeyCapture::Begin(const void* owner, Sink sink, bool withMouseButtons) {
   CaptureState& state = State();
   const bool wasActive = state.owner != nullptr;
   state.owner = owner;
   state.sink = std::move(sink);
+  state.mouseButtons = withMouseButtons;
   if (!wasActive && state.backend) state.backend->Start();
 }
 
@@ -31,15 +33,17 @@ void CKeyCapture::End(const void* owner) {
   if (!owner || state.owner != owner) return;
   state.owner = nullptr;
   state.sink = nullptr;
+  state.mouseButtons = false;
   if (state.backend) state.backend->Stop();
 }
 
 bool CKeyCapture::IsActive() { return State().owner != nullptr; }
 bool CKeyCapture::IsActive(const void* owner) { return owner && State().owner == owner; }
+bool CKeyCapture::WantsMouseButtons() { return State().owner != nullptr && State().mouseButtons; }
 
 bool CKeyCapture::Deliver(const CapturedKey& key) {
   CaptureState& state = State();
-  if (!state.owner || !state.sink) return false;
+  if (!state.owner || !state.sink || (key.mouseButton != 0 && !state.mouseButtons)) return false;
   // The sink may end the capture (or start another) while it runs.
   const Sink sink = state.sink;
   return sink(key);

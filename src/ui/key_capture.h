@@ -12,11 +12,16 @@
 namespace dui {
 
 // A key by its virtual-key code (Windows numbering, the left and right
-// modifiers told apart: 0xA0-0xA5, 0x5B, 0x5C), pressed or released.
+// modifiers told apart: 0xA0-0xA5, 0x5B, 0x5C), pressed or released; or,
+// for an owner that asked for them, a mouse button (virtualKey 0).
 struct CapturedKey {
   uint32_t virtualKey = 0;
   bool pressed = true;
+  uint8_t mouseButton = 0;  // kCapturedLeft ... ; 0 for a key
 };
+// Mouse buttons, numbered as macros store them.
+inline constexpr uint8_t kCapturedLeft = 1, kCapturedRight = 2, kCapturedMiddle = 4, kCapturedBack = 8,
+                         kCapturedForward = 16;
 
 class IKeyCaptureBackend {
  public:
@@ -33,12 +38,15 @@ class CKeyCapture {
   // no longer shown).
   using Sink = std::function<bool(const CapturedKey&)>;
 
-  // Starts the owner's capture, ending any other.
-  static void Begin(const void* owner, Sink sink);
+  // Starts the owner's capture, ending any other. With mouse buttons the
+  // owner hears them too; a button it does not take goes on to the window
+  // (so that the owner's own buttons can still be clicked).
+  static void Begin(const void* owner, Sink sink, bool withMouseButtons = false);
   // Ends the owner's capture; another owner's goes on.
   static void End(const void* owner);
   static bool IsActive();
   static bool IsActive(const void* owner);
+  static bool WantsMouseButtons();
   // A key of the program; true when the capture took it.
   static bool Deliver(const CapturedKey& key);
 

@@ -7,6 +7,7 @@
 
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 #include <vector>
 
@@ -86,6 +87,40 @@ TEST(QtKeyCapture, WhileACaptureRunsNoWidgetSeesTheKeys) {
   QTest::keyClick(&edit, Qt::Key_C);
   EXPECT_EQ(edit.text(), "bc");
   EXPECT_TRUE(taken.empty());
+}
+
+TEST(QtKeyCapture, AnOwnerThatAsksHearsEachMouseButtonOnceAndTheWidgetStillGetsIt) {
+  test::TestApp();
+  QtKeyCapture backend;
+  QPushButton button("Stop");
+  button.resize(100, 40);
+  button.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&button));
+  int clicked = 0;
+  QObject::connect(&button, &QPushButton::clicked, [&] { ++clicked; });
+  std::vector<CapturedKey> taken;
+  const int owner = 0;
+  // Without asking: no mouse button is heard.
+  CKeyCapture::Begin(&owner, [&](const CapturedKey& key) { return taken.push_back(key), key.mouseButton == 0; });
+  QTest::mouseClick(&button, Qt::LeftButton);
+  EXPECT_TRUE(taken.empty());
+  EXPECT_EQ(clicked, 1);
+  // Asking: each press and release once, and the click still reaches the button.
+  CKeyCapture::Begin(
+      &owner, [&](const CapturedKey& key) { return taken.push_back(key), key.mouseButton == 0; }, true);
+  QTest::mouseClick(&button, Qt::LeftButton);
+  QTest::mouseClick(&button, Qt::RightButton);
+  QTest::mouseClick(&button, Qt::BackButton);
+  EXPECT_EQ(clicked, 2);
+  ASSERT_EQ(taken.size(), 6u);
+  const uint8_t expected[] = {kCapturedLeft,  kCapturedLeft, kCapturedRight,
+                              kCapturedRight, kCapturedBack, kCapturedBack};
+  for (size_t i = 0; i < taken.size(); ++i) {
+    EXPECT_EQ(taken[i].mouseButton, expected[i]) << i;
+    EXPECT_EQ(taken[i].pressed, i % 2 == 0) << i;
+    EXPECT_EQ(taken[i].virtualKey, 0u);
+  }
+  CKeyCapture::End(&owner);
 }
 
 TEST(KeyCapture, OneOwnerAtATimeAndOnlyItEndsIt) {

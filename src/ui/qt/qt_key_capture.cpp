@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <utility>
 
 namespace dui {
@@ -119,6 +120,12 @@ uint32_t FromQtKey(int key, bool keypad) {
   return Look(kQtKeys, key);
 }
 
+// Mouse buttons as captures number them.
+constexpr std::pair<int, uint8_t> kQtMouseButtons[] = {
+    {Qt::LeftButton, kCapturedLeft}, {Qt::RightButton, kCapturedRight},     {Qt::MiddleButton, kCapturedMiddle},
+    {Qt::BackButton, kCapturedBack}, {Qt::ForwardButton, kCapturedForward},
+};
+
 bool PlatformGivesKeyCodes() {
   const QString platform = QGuiApplication::platformName();
   return platform.startsWith(QStringLiteral("xcb")) || platform.startsWith(QStringLiteral("wayland"));
@@ -168,9 +175,24 @@ bool QtKeyCapture::eventFilter(QObject* watched, QEvent* event) {
       if (code == 0) return CKeyCapture::IsActive();
       return CKeyCapture::Deliver({code, event->type() == QEvent::KeyPress});
     }
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseButtonRelease: {
+      if (!CKeyCapture::WantsMouseButtons()) break;
+      const auto* mouse = static_cast<const QMouseEvent*>(event);
+      const auto button = static_cast<uint8_t>(Look(kQtMouseButtons, static_cast<int>(mouse->button())));
+      const bool pressed = event->type() != QEvent::MouseButtonRelease;
+      // A click reaches its window, then its widget and the widget's
+      // parents, each time with the same time stamp: heard once.
+      const HeardClick heard{mouse->timestamp(), button, pressed};
+      if (button == 0 || heard == lastClick_) break;
+      lastClick_ = heard;
+      return CKeyCapture::Deliver({0, pressed, button});
+    }
     default:
-      return QObject::eventFilter(watched, event);
+      break;
   }
+  return QObject::eventFilter(watched, event);
 }
 
 }  // namespace dui

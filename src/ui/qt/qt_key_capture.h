@@ -28,6 +28,13 @@ class QtKeyCapture : public QObject, public IKeyCaptureBackend {
 
  private:
   bool installed_ = false;
+  struct HeardClick {
+    quint64 timestamp = 0;
+    uint8_t button = 0;
+    bool pressed = false;
+    bool operator==(const HeardClick&) const = default;
+  };
+  HeardClick lastClick_;
 };
 
 // The virtual-key code of a key event, 0 when it has none. The physical key
