@@ -73,7 +73,7 @@ void MacroEditing::StartRecording(MacroTimeMode time, MacroRecordPlace place, ui
   place_ = place;
   constantDelayMs_ = std::max(constantDelayMs, kMinConstantDelayMs);
   lastEventMs_ = nowMs;
-  lastRecorded_ = -1;
+  recorded_.clear();
   heldKey_.reset();
 }
 
@@ -130,21 +130,42 @@ MacroEditing::Outcome MacroEditing::Record(const MacroEventRecord& recorded, uin
                          : time_ == MacroTimeMode::kConstant ? constantDelayMs_
                                                              : 0;
   lastEventMs_ = nowMs;
-  event.delayMs = lastRecorded_ >= 0 && time_ == MacroTimeMode::kConstant ? pause : 0;
+  event.delayMs = !recorded_.empty() && time_ == MacroTimeMode::kConstant ? pause : 0;
   rows_.insert(rows_.begin() + *at, MacroRowOf(event));
-  if (lastRecorded_ >= *at) ++lastRecorded_;
-  if (lastRecorded_ >= 0) {
-    MacroRow& previous = rows_[static_cast<size_t>(lastRecorded_)];
-    if (std::optional<MacroEventRecord> before = MacroEventOf(previous)) {
-      before->delayMs = pause;
-      previous = MacroRowOf(*before);
-    }
-  }
-  lastRecorded_ = *at;
+  for (int& row : recorded_) row += row >= *at ? 1 : 0;
+  if (!recorded_.empty()) SetDelay(recorded_.back(), pause);
+  recorded_.push_back(*at);
   // Recording before a row keeps that row chosen, so that the next event
   // goes before it too, after this one.
   selected_ = place_ == MacroRecordPlace::kBefore ? *at + 1 : *at;
   return Outcome::kAdded;
+}
+
+void MacroEditing::SetDelay(int row, uint16_t delayMs) {
+  MacroRow& changed = rows_[static_cast<size_t>(row)];
+  if (std::optional<MacroEventRecord> event = MacroEventOf(changed)) {
+    event->delayMs = delayMs;
+    changed = MacroRowOf(*event);
+  }
+}
+
+void MacroEditing::ForgetStoppingClick() {
+  const MacroEventRecord press = MacroMouseEvent(kMouseLeft, true);
+  const MacroEventRecord release = MacroMouseEvent(kMouseLeft, false);
+  auto is = [&](int row, const MacroEventRecord& expected) {
+    const std::optional<MacroEventRecord> event = MacroEventOf(rows_[static_cast<size_t>(row)]);
+    return event && event->type == expected.type && event->button == expected.button && event->down == expected.down;
+  };
+  const size_t n = recorded_.size();
+  if (n < 2 || !is(recorded_[n - 2], press) || !is(recorded_[n - 1], release)) return;
+  for (size_t k = 0; k < 2; ++k) {
+    const int gone = recorded_.back();
+    recorded_.pop_back();
+    rows_.erase(rows_.begin() + gone);
+    for (int& row : recorded_) row -= row > gone ? 1 : 0;
+    if (selected_ > gone || selected_ >= static_cast<int>(rows_.size())) --selected_;
+  }
+  if (!recorded_.empty()) SetDelay(recorded_.back(), time_ == MacroTimeMode::kConstant ? constantDelayMs_ : 0);
 }
 
 MacroEditing::Outcome MacroEditing::InsertEvent(const MacroEventRecord& inserted) {

@@ -69,6 +69,10 @@ class MacroEditing {
   // --- recording
   void StartRecording(MacroTimeMode time, MacroRecordPlace place, uint16_t constantDelayMs, uint64_t nowMs);
   void StopRecording() { recording_ = false; }
+  // The click that stopped the recording was recorded too, as the run's
+  // last two events (left press, left release): they go, and the event
+  // before them ends the macro without a pause again. Nothing otherwise.
+  void ForgetStoppingClick();
   bool IsRecording() const { return recording_; }
   MacroRecordPlace Place() const { return place_; }
   // A key pressed or released at nowMs (milliseconds on a steady clock). A
@@ -89,6 +93,7 @@ class MacroEditing {
 
  private:
   Outcome Record(const MacroEventRecord& event, uint64_t nowMs);
+  void SetDelay(int row, uint16_t delayMs);
   // Where a new row goes, and the row chosen afterwards; nothing when the
   // place needs a chosen row and there is none.
   std::optional<int> InsertAt() const;
@@ -100,9 +105,9 @@ class MacroEditing {
   MacroRecordPlace place_ = MacroRecordPlace::kAppend;
   uint16_t constantDelayMs_ = kDefaultConstantDelayMs;
   uint64_t lastEventMs_ = 0;
-  // The row this run recorded last, whose delay the next event sets; -1
-  // before the run's first event.
-  int lastRecorded_ = -1;
+  // The rows this run recorded, in order; the last one's delay is set by
+  // the next event.
+  std::vector<int> recorded_;
   // The key held down, so that its repeats are not recorded.
   std::optional<uint32_t> heldKey_;
 };

@@ -104,6 +104,28 @@ TEST(MacroEditing, RecordingGoesBeforeOrAfterTheChosenRowOrReplacesItsEventInOrd
   EXPECT_EQ(editing.Rows().size(), 6u);
 }
 
+TEST(MacroEditing, TheClickOnTheStopButtonIsNotKeptButAClickBeforeItIs) {
+  MacroEditing editing;
+  editing.StartRecording(MacroTimeMode::kRecord, MacroRecordPlace::kAppend, 50, 0);
+  editing.RecordMouseButton(kMouseLeft, true, 0);
+  editing.RecordMouseButton(kMouseLeft, false, 90);
+  editing.RecordKey(kVkA, true, 200);
+  editing.RecordKey(kVkA, false, 320);
+  // The stop button's click.
+  editing.RecordMouseButton(kMouseLeft, true, 5000);
+  editing.RecordMouseButton(kMouseLeft, false, 5100);
+  editing.ForgetStoppingClick();
+  editing.StopRecording();
+  EXPECT_EQ(Describe(editing), (std::vector<std::string>{"1:1v+90", "1:1^+110", "10:4v+120", "10:4^+0"}));
+  EXPECT_EQ(editing.Selected(), 3);
+  // A run that did not end on a click keeps what it recorded.
+  editing.StartRecording(MacroTimeMode::kIgnore, MacroRecordPlace::kAppend, 50, 0);
+  editing.RecordMouseButton(kMouseRight, true, 0);
+  editing.RecordMouseButton(kMouseRight, false, 0);
+  editing.ForgetStoppingClick();
+  EXPECT_EQ(editing.Rows().size(), 6u);
+}
+
 TEST(MacroEditing, AMacroHoldsAtMost250EventsAndRowsMoveWithinIt) {
   MacroEditing editing;
   editing.StartRecording(MacroTimeMode::kIgnore, MacroRecordPlace::kAppend, 50, 0);
