@@ -184,6 +184,14 @@ std::vector<MacroEventRecord> MacroEventsFrom(const Json::Value& macroFile) {
   return events;
 }
 
+bool IsMacroDocument(const Json::Value& macroFile) {
+  if (!macroFile.isObject() || !macroFile["Events"].isArray() || macroFile["Events"].size() > kMaxMacroEvents) {
+    return false;
+  }
+  const Json::Value& events = macroFile["Events"];
+  return std::all_of(events.begin(), events.end(), [](const Json::Value& event) { return MacroEventFrom(event); });
+}
+
 std::vector<MacroEventRecord> LoadMacroEvents(const fs::path& macroFile) {
   const JsonDocument document = ReadLimitedDocument(macroFile);
   if (document.status != JsonDocument::Status::kOk) return {};
@@ -336,6 +344,12 @@ std::optional<size_t> MacroStore::ImportMacro(const fs::path& file) {
   if (contents.status != FileContents::Status::kRead) {
     DebugPrintf("%s: cannot be imported (%s)", file.c_str(),
                 contents.status == FileContents::Status::kTooLarge ? "too large" : "cannot be read");
+    return std::nullopt;
+  }
+  const JsonDocument document = ParseJsonDocument(contents.bytes);
+  if (document.status != JsonDocument::Status::kOk || !IsMacroDocument(document.value)) {
+    DebugPrintf("%s: not a macro file; not imported", file.c_str());
+    Tell(kTextNotAMacro);
     return std::nullopt;
   }
   std::string name = GetFileStem(file);

@@ -36,6 +36,7 @@ inline constexpr const char* kTextMacroListFull = "message_text_30";
 inline constexpr const char* kTextMacroEventsCut = "message_text_17";
 inline constexpr const char* kTextDeleteMacro = "message_text_4";
 inline constexpr const char* kTextMacroInUse = "message_text_2";
+inline constexpr const char* kTextNotAMacro = "macro_not_a_macro";
 
 // A key assignment of type 0x70 or 0x71 plays a macro: code 1 is its index.
 inline constexpr uint8_t kMacroAssignment = 0x70;
@@ -92,6 +93,9 @@ std::optional<MacroEventRecord> MacroEventFrom(const Json::Value& event);
 // The usable events of a parsed macro file, at most kMaxMacroEvents.
 std::vector<MacroEventRecord> MacroEventsFrom(const Json::Value& macroFile);
 
+// Whether a parsed file is a macro the program plays whole: an object whose
+// "Events" is a list of at most kMaxMacroEvents events MacroEventFrom reads.
+bool IsMacroDocument(const Json::Value& macroFile);
 // The events of the macro file; none when it is missing, damaged or too large.
 std::vector<MacroEventRecord> LoadMacroEvents(const std::filesystem::path& macroFile);
 
@@ -152,7 +156,8 @@ class MacroStore {
   std::optional<size_t> AddMacro();
 
   // A new entry named after the file (with "_<k>" appended while the name is
-  // taken) whose macro file is a byte copy of it.
+  // taken) whose macro file is a byte copy of it. A file that is no macro
+  // (IsMacroDocument) is refused (kTextNotAMacro told).
   std::optional<size_t> ImportMacro(const std::filesystem::path& file);
 
   // A byte copy of the macro's file at `file`.

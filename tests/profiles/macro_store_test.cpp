@@ -94,7 +94,8 @@ TEST_F(MacroStoreTest, AddTakesTheFirstFreeNameRegardlessOfCaseAndANewIdentity) 
 TEST_F(MacroStoreTest, ImportAppendsSuffixesToThePreviousAttemptAndCopiesTheBytes) {
   const fs::path source = Folder() / "in" / "A.mac";
   fs::create_directory(Folder() / "in");
-  const std::string bytes = "{ \"Events\" : [], \"Guid\" : \"theirs\" } // not even checked\n\x01";
+  // Copied byte for byte, their identity and layout included.
+  const std::string bytes = "{ \"Events\" : [ {\"Type\": 10, \"Button\": 4} ], \"Guid\" : \"theirs\" }\n";
   Spit(source, bytes);
   MacroStore store = Store();
   for (size_t i = 0; i < 3; ++i) ASSERT_EQ(store.ImportMacro(source), i);
@@ -115,12 +116,39 @@ TEST_F(MacroStoreTest, ImportAppendsSuffixesToThePreviousAttemptAndCopiesTheByte
   EXPECT_EQ(store.LoadMacroList().size(), 3u);
 }
 
+TEST_F(MacroStoreTest, AFileThatIsNoMacroIsNotImported) {
+  fs::create_directory(Folder() / "in");
+  std::string tooMany = R"({"Events": [)";
+  for (int i = 0; i < 251; ++i) tooMany += std::string(i ? "," : "") + R"({"Type": 1, "Button": 1})";
+  tooMany += "]}";
+  const std::string refused[] = {
+      "",
+      "\x01\x02\xff",
+      "[1, 2]",
+      R"({"Guid": "x"})",
+      R"({"Events": {"0": {"Type": 1}}})",
+      R"({"Events": [{"Type": 128}]})",
+      R"({"Events": [{"Type": 1}, "not an event"]})",
+      R"({"Events": [{"Type": 18446744073709551617}]})",
+      R"({"Events": [{"Type": 1})",
+      tooMany,
+  };
+  MacroStore store = Store();
+  for (const std::string& bytes : refused) {
+    SCOPED_TRACE(bytes.substr(0, 40));
+    Spit(Folder() / "in" / "x.mac", bytes);
+    EXPECT_FALSE(store.ImportMacro(Folder() / "in" / "x.mac"));
+  }
+  EXPECT_TRUE(store.LoadMacroList().empty());
+  EXPECT_EQ(prompts_.told, std::vector<std::string>(std::size(refused), "macro_not_a_macro"));
+}
+
 TEST_F(MacroStoreTest, TheFiftyFirstMacroIsRefusedByAddAndImport) {
   std::vector<std::string> names;
   for (int i = 0; i < 50; ++i) names.push_back("m" + std::to_string(i));
   WriteIndex(Folder(), names);
   const std::string before = Slurp(Folder() / kMacroIndexFile);
-  Spit(Folder() / "B.mac", "{}");
+  Spit(Folder() / "B.mac", R"({"Events": []})");
   MacroStore store = Store();
   EXPECT_FALSE(store.AddMacro());
   EXPECT_FALSE(store.ImportMacro(Folder() / "B.mac"));
