@@ -35,6 +35,13 @@ std::unique_ptr<CQuenloKeyboardDevice> LoadKeyboard(std::ostream& err) {
   return keyboard;
 }
 
+std::optional<std::filesystem::path> KeyboardDataFolder(const CQuenloKeyboardDevice& keyboard, std::string_view label,
+                                                        std::ostream& err) {
+  std::optional<std::filesystem::path> folder = keyboard.DataFolderPath();
+  if (!folder) err << label << "there is no usable data folder for the keyboard\n";
+  return folder;
+}
+
 int AttachKeyboard(CQuenloKeyboardDevice& keyboard, std::string_view label, std::ostream& err) {
   std::string error;
   if (!OpenDeviceChannel("keyboard", keyboard.Channel(), &error)) {
@@ -58,15 +65,23 @@ int ReportUnsavedProfile(std::string_view label, CQuenloKeyboardDevice& keyboard
   return 1;
 }
 
+std::string MacroDownloadProblem(int result) {
+  if (result == devices::kDownloadFailed) {
+    return "the macros the keys use could not be sent to the keyboard's macro memory";
+  }
+  if (result > 0) {
+    // The download counts what is too much in 4-byte events, rounded up.
+    return "the macros the keys use do not fit in the keyboard's macro memory (about " + std::to_string(result * 4) +
+           " bytes too many)";
+  }
+  return "";
+}
+
 int ReportKeySave(std::string_view label, const devices::KeySaveOutcome& outcome, CQuenloKeyboardDevice& keyboard,
                   std::ostream& err) {
   int status = 0;
-  if (outcome.macros == devices::kDownloadFailed) {
-    err << label << "the macros the keys use could not be sent to the keyboard's macro memory\n";
-    status = 1;
-  } else if (outcome.macros > 0) {
-    err << label << "the macros the keys use do not fit in the keyboard's macro memory (about " << outcome.macros * 4
-        << " bytes too many): the key keeps its default\n";
+  if (const std::string problem = MacroDownloadProblem(outcome.macros); !problem.empty()) {
+    err << label << problem << (outcome.macros > 0 ? ": the key keeps its default" : "") << "\n";
     status = 1;
   }
   if (outcome.keys != kResultSuccess) status = ReportFailure(label, outcome.keys, err);

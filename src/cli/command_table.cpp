@@ -10,6 +10,7 @@
 #include "cli/keyboard_commands.h"
 #include "cli/keymap_command.h"
 #include "cli/list_command.h"
+#include "cli/macro_commands.h"
 #include "cli/profile_commands.h"
 #include "cli/udev_rules_command.h"
 #include "devices/keyboard/keyboard_settings_block.h"
@@ -271,6 +272,54 @@ const CommandSpec kCommands[] = {
                 "uses, its macros and both key tables.",
      .devices = "keyboard",
      .run = RunProfileUse},
+    {.name = "macros",
+     .summary = "the keyboard's macros in the data folder",
+     .details = "The keyboard's macros in the data folder, in the order of the macro editor's\n"
+                "list, one a line: the index, the number of events, the name. A macro whose\n"
+                "file is missing or damaged has 0 events. The macro-* commands, all but\n"
+                "macro-download, work on the data folder alone; the keyboard need not be\n"
+                "attached. NAME, in every macro-* command, matches a macro's name in any\n"
+                "letter case.",
+     .jsonKeys = "index name events",
+     .jsonArray = true,
+     .devices = "keyboard",
+     .run = RunMacros},
+    {.name = "macro-show",
+     .arguments = "NAME",
+     .summary = "the events of macro NAME, one a line",
+     .details = "The events of macro NAME, one a line: the position, the delay before it in ms\n"
+                "and the event in words: a key (down a, up left-ctrl), a mouse button (down\n"
+                "mouse:left), a movement (move left 5), or the raw numbers of any other event\n"
+                "(type 7 button 3 down).",
+     .jsonKeys = "delay type action button text",
+     .jsonArray = true,
+     .devices = "keyboard",
+     .run = RunMacroShow},
+    {.name = "macro-import",
+     .arguments = "FILE",
+     .summary = "adds the macro in FILE",
+     .details = "Adds the macro that FILE holds (an exported macro), named after the file\n"
+                "(\"Open door.mac\" becomes Open door, or Open door_1 when that is taken), and\n"
+                "prints the name it got. A file that is no macro (not JSON, no \"Events\" list,\n"
+                "an event the keyboard cannot play, more than 250 events, larger than 1 MiB)\n"
+                "is refused; 50 macros are the most.",
+     .devices = "keyboard",
+     .run = RunMacroImport},
+    {.name = "macro-export",
+     .arguments = "NAME FILE",
+     .summary = "writes macro NAME to FILE",
+     .details = "Writes a copy of the file of macro NAME to FILE, as the macro editor's export\n"
+                "does; FILE is left alone when the macro's file cannot be read.",
+     .devices = "keyboard",
+     .run = RunMacroExport},
+    {.name = "macro-download",
+     .summary = "sends the macros the keys use to the keyboard",
+     .details = "Sends the macros the keys of the current profile use, on both layers, to the\n"
+                "keyboard's macro memory, as the program does when keys are saved; use it after\n"
+                "changing a macro the keys already play. With no key using a macro nothing is\n"
+                "sent. Macros too large for the macro memory are not sent at all.",
+     .devices = "keyboard",
+     .run = RunMacroDownload},
     {.name = "udev-rules",
      .summary = "the udev rules giving the logged-in user the supported devices",
      .details = "The udev rules that tag the supported devices' hidraw nodes, and the keyboard's\n"

@@ -24,6 +24,8 @@ struct Invocation {
 
   // The kind OpenDeviceChannel takes: "" for the first supported device.
   std::string Kind() const { return kind.value_or(""); }
+  // What starts the command's messages: "halvornctl profile-new: ".
+  std::string Label() const { return "halvornctl " + command + ": "; }
 };
 
 // Runs a command whose line the parser accepted; the exit status.

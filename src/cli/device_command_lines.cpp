@@ -191,7 +191,7 @@ std::string CheckAddressAndHex(const Arguments& a) {
 }
 
 int RunOnDevice(const Invocation& invocation, const DeviceSteps& steps, std::ostream& out, std::ostream& err) {
-  const std::string label = "halvornctl " + invocation.command + ": ";
+  const std::string label = invocation.Label();
   if (steps.check) {
     if (std::string problem = steps.check(invocation.arguments); !problem.empty()) {
       err << label << problem << "\n";

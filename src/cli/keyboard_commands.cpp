@@ -204,7 +204,7 @@ void PrintSettingsText(const Json::Value& settings, std::ostream& out) {
 // The steps of every keyboard command: the argument checked, the keyboard
 // read, the change made, the settings printed when there is no change.
 int RunOnKeyboard(const Invocation& invocation, ArgumentParser parse, std::ostream& out, std::ostream& err) {
-  const std::string label = "halvornctl " + invocation.command + ": ";
+  const std::string label = invocation.Label();
 
   const std::unique_ptr<CQuenloKeyboardDevice> keyboard = LoadKeyboard(err);
   if (!keyboard) return 1;

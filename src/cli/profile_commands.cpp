@@ -61,8 +61,6 @@ int Report(std::string_view label, ProfileResult result, const std::filesystem::
   return 1;
 }
 
-std::string Label(const Invocation& invocation) { return "halvornctl " + invocation.command + ": "; }
-
 // The keyboard's profile list in its data folder, as it is now.
 struct Profiles {
   std::filesystem::path folder;
@@ -81,11 +79,8 @@ struct Profiles {
 // the keyboard. nullopt, with a message on err, when there is no list to be
 // had: the default data or a writable data folder is missing.
 std::optional<Profiles> ReadProfiles(const CQuenloKeyboardDevice& keyboard, std::string_view label, std::ostream& err) {
-  const std::optional<std::filesystem::path> folder = keyboard.DataFolderPath();
-  if (!folder) {
-    err << label << "there is no usable data folder for the keyboard's profiles\n";
-    return std::nullopt;
-  }
+  const std::optional<std::filesystem::path> folder = KeyboardDataFolder(keyboard, label, err);
+  if (!folder) return std::nullopt;
   ProfileListFile list(*folder, keyboard.DefaultProfilePath());
   std::vector<ProfileEntry> entries = list.Entries();
   if (entries.empty()) {
@@ -130,7 +125,7 @@ int AddNamed(Profiles& profiles, std::string_view label, const std::string& name
 // Runs `operation` on the profile the first argument names.
 int OnNamedProfile(const Invocation& invocation, std::ostream& err,
                    const std::function<int(Profiles&, int index, std::string_view label)>& operation) {
-  const std::string label = Label(invocation);
+  const std::string label = invocation.Label();
   std::optional<Profiles> profiles = ReadProfiles(label, err);
   if (!profiles) return 1;
   const std::optional<int> index = profiles->Find(invocation.arguments[0]);
@@ -141,7 +136,7 @@ int OnNamedProfile(const Invocation& invocation, std::ostream& err,
 }  // namespace
 
 int RunProfiles(const Invocation& invocation, std::ostream& out, std::ostream& err) {
-  const std::optional<Profiles> profiles = ReadProfiles(Label(invocation), err);
+  const std::optional<Profiles> profiles = ReadProfiles(invocation.Label(), err);
   if (!profiles) return 1;
   const int selected = profiles->list.Selected();
   Json::Value rows(Json::arrayValue);
@@ -166,7 +161,7 @@ int RunProfiles(const Invocation& invocation, std::ostream& out, std::ostream& e
 }
 
 int RunProfileNew(const Invocation& invocation, std::ostream&, std::ostream& err) {
-  const std::string label = Label(invocation);
+  const std::string label = invocation.Label();
   std::optional<Profiles> profiles = ReadProfiles(label, err);
   if (!profiles) return 1;
   return AddNamed(*profiles, label, invocation.arguments[0], &ProfileListFile::Add, err);
@@ -207,7 +202,7 @@ int RunProfileExport(const Invocation& invocation, std::ostream&, std::ostream& 
 // The name the list gave the profile goes to out: it comes from the file's
 // name, made unique.
 int RunProfileImport(const Invocation& invocation, std::ostream& out, std::ostream& err) {
-  const std::string label = Label(invocation);
+  const std::string label = invocation.Label();
   const std::filesystem::path file = invocation.arguments[0];
   // A file that cannot be opened is no fault of its content.
   if (std::error_code error; !std::filesystem::is_regular_file(file, error) || !std::ifstream(file)) {
@@ -226,7 +221,7 @@ int RunProfileImport(const Invocation& invocation, std::ostream& out, std::ostre
 // The name is found before the keyboard is opened: a wrong one leaves it
 // alone.
 int RunProfileUse(const Invocation& invocation, std::ostream&, std::ostream& err) {
-  const std::string label = Label(invocation);
+  const std::string label = invocation.Label();
   const std::unique_ptr<CQuenloKeyboardDevice> keyboard = LoadKeyboard(err);
   if (!keyboard) return 1;
   const std::optional<Profiles> profiles = ReadProfiles(*keyboard, label, err);

@@ -13,6 +13,8 @@
 
 #include "cli/command_table.h"
 #include "cli/halvornctl.h"
+#include "devices/keyboard/quenlo_keyboard_device.h"
+#include "profiles/macro_store.h"
 #include "sim/peripheral_device.h"
 #include "sim/simulation.h"
 #include "support/temp_dir.h"
@@ -77,9 +79,19 @@ class JsonOutput : public ::testing::Test {
 const std::map<std::string_view, std::vector<std::string>> kSampleArguments = {
     {"read-memory", {"0x10", "40"}},
     {"keymap", {"get"}},
+    {"macro-show", {"sample"}},
 };
 
 TEST_F(JsonOutput, EveryDataCommandPrintsTheKeysItsRowDocuments) {
+  // The macro the macro commands print.
+  devices::CQuenloKeyboardDevice keyboard;
+  keyboard.SetFolderName("keyboard");
+  profiles::MacroStore macros(keyboard.DataFolderPath().value(), {});
+  const std::optional<size_t> sample = macros.AddMacro();
+  ASSERT_TRUE(sample && macros.RenameMacro(*sample, "sample"));
+  std::vector<profiles::MacroRow> rows{{R"({"Type":10,"Action":"down","Button":4})", "20"}};
+  ASSERT_TRUE(macros.SaveMacro(*sample, rows));
+
   size_t dataCommands = 0;
   for (const CommandSpec& command : Commands()) {
     if (command.jsonKeys.empty()) continue;
