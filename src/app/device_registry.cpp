@@ -431,11 +431,11 @@ void CMainWnd::HideDeviceOption(int index) {
   int successor = -1;
   if (entry->IsVisible() && entry->IsSelected()) {
     CloseChildWindows();
-    if (selectorEnabled_) {
-      SendMessage(kUwmHookSwitch, 0, 0);
-      // The macro editor's stop-recording joins here with that page.
-      EnableSelector(true);
-    }
+    // Whatever the device's page was capturing ends with it: a key being
+    // assigned, a macro being recorded (which turned the selector off).
+    SendMessage(kUwmHookSwitch, 0, 0);
+    if (CQuenloUSBDevice* device = entry->Device()) device->StopMacroRecording();
+    EnableSelector(true);
     for (size_t i = 0; i < entries_.size(); ++i) {
       if (static_cast<int>(i) != index && entries_[i]->IsVisible()) {
         successor = static_cast<int>(i);

@@ -13,6 +13,7 @@
 #include "devices/controls/device_profile.h"
 #include "devices/controls/key_set_control.h"
 #include "devices/controls/light_control.h"
+#include "devices/controls/macro_control.h"
 #include "devices/controls/select_panel.h"
 #include "devices/keyboard/quenlo_keyboard_device.h"
 #include "pages/circle_progress.h"
@@ -81,7 +82,7 @@ struct ProgramTag {
   const char* tag;
   dui::CControlUI* (*create)();
 };
-constexpr std::array<ProgramTag, 7> kProgramTags{{
+constexpr std::array<ProgramTag, 8> kProgramTags{{
     {"QuenloKeyboardDevice", []() -> dui::CControlUI* { return new devices::CQuenloKeyboardDevice; }},
     {"CircleProgress", []() -> dui::CControlUI* { return new pages::CCircleProgressUI; }},
     {"SelectPanel", []() -> dui::CControlUI* { return new devices::CSelectPanelUI; }},
@@ -89,6 +90,7 @@ constexpr std::array<ProgramTag, 7> kProgramTags{{
     {"KeySetControl", []() -> dui::CControlUI* { return new devices::CKeySetControlUI; }},
     {"LightControl", []() -> dui::CControlUI* { return new devices::CLightControlUI; }},
     {"DeviceProfile", []() -> dui::CControlUI* { return new devices::CDeviceProfileUI; }},
+    {"MacroControl", []() -> dui::CControlUI* { return new devices::CMacroControlUI; }},
 }};
 
 }  // namespace
@@ -196,9 +198,9 @@ void CMainWnd::SwitchLightingControl(bool on) {
 }
 
 void CMainWnd::EnableSelector(bool enabled) {
+  // Only the selector: the page that records keeps its stop button.
   selectorEnabled_ = enabled;
   if (selectLayout_) selectLayout_->SetEnabled(enabled);
-  if (CQuenloUSBDevice* device = CurrentDevice()) device->SetEnabled(enabled);
 }
 
 void CMainWnd::SetWindowHiddenFlags(bool hidden) {
@@ -360,7 +362,9 @@ void CMainWnd::OnMenuClick(const std::string& name) {
   // The simulated devices' submenu is made at run time, with its own names.
   if (simulationMenu_ && simulationMenu_->Choose(name)) return;
   dui::TNotifyUI msg{dui::kNotifyMenuClick};
-  routes_.Dispatch(msg, name);
+  if (routes_.Dispatch(msg, name)) return;
+  // A page's own menu (a macro action's) is its device's.
+  if (CQuenloUSBDevice* device = CurrentDevice()) device->NotifyRoutes().Dispatch(msg, name);
 }
 
 bool CMainWnd::HandleDeviceMessage(dui::MessageId message, dui::WParam wParam, dui::LParam lParam) {
@@ -387,6 +391,9 @@ bool CMainWnd::HandleDeviceMessage(dui::MessageId message, dui::WParam wParam, d
       return true;
     case devices::kUwmStreamFrame:
       if (wParam < entries_.size()) entries_[wParam]->StreamChangedFrame();
+      return true;
+    case devices::kUwmMacroRecording:
+      EnableSelector(wParam == 0);
       return true;
     default:
       return false;

@@ -75,6 +75,8 @@ class MacroEditing {
   void ForgetStoppingClick();
   bool IsRecording() const { return recording_; }
   MacroRecordPlace Place() const { return place_; }
+  // The rows this run recorded, in the order recorded.
+  const std::vector<int>& RecordedRows() const { return recorded_; }
   // A key pressed or released at nowMs (milliseconds on a steady clock). A
   // key held down repeats: only its first press counts.
   Outcome RecordKey(uint32_t virtualKey, bool pressed, uint64_t nowMs);

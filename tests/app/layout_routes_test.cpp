@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/main_window.h"
+#include "devices/keyboard/quenlo_keyboard_device.h"
 #include "pages/program_controls.h"
 #include "ui/container.h"
 #include "ui/dialog_builder.h"
@@ -54,6 +55,7 @@ const std::map<std::string, std::vector<std::string>, std::less<>>& SentByClass(
       {"LightControl", {}},
       // The profile strip: its tabs, list and buttons send.
       {"DeviceProfile", {}},
+      {"MacroControl", {}},
       // Rows: their list or combo is what sends.
       {"ListLabelElement", {}},
       {"ListContainerElement", {}},
@@ -104,7 +106,9 @@ constexpr InertControl kInertControls[] = {
 // Which window shows a skin file; files of a folder go by the folder.
 // A part of a device page is audited where the page includes it, with its
 // device's routes.
-enum class Shown { kMainWindow, kMessageBox, kColourPicker, kDevicePagePart, kNotALayout };
+// A device page's menu is routed by the device the main window hands its
+// items to.
+enum class Shown { kMainWindow, kMessageBox, kColourPicker, kDevicePagePart, kDeviceMenu, kNotALayout };
 struct LayoutHome {
   const char* path;  // relative to the skin; ending in "/": the folder
   Shown window;
@@ -114,6 +118,8 @@ constexpr LayoutHome kLayoutHomes[] = {
     {"menu.xml", Shown::kMainWindow},  // the tray menu
     {"CustomControlXML/KeySetControl.xml", Shown::kDevicePagePart},
     {"CustomControlXML/LightControl.xml", Shown::kDevicePagePart},
+    {"CustomControlXML/MacroControl.xml", Shown::kDevicePagePart},
+    {"XML/Menus/macro_action_menu.xml", Shown::kDeviceMenu},
     {"CustomControlXML/", Shown::kMainWindow},
     {"XML/", Shown::kMainWindow},
     {"msg.xml", Shown::kMessageBox},
@@ -232,6 +238,7 @@ class LayoutRoutes : public ::testing::Test {
   CMainWnd mainWindow_{MainWindowSettings{}};
   windows::CMsgWnd messageBox_;  // never shown
   windows::CColorSelectWnd colourPicker_{{}};  // never shown
+  devices::CQuenloKeyboardDevice keyboard_;    // never attached
 };
 
 TEST_F(LayoutRoutes, EveryControlInTheSkinThatSendsNotificationsIsRoutedOrListedAsInert) {
@@ -249,6 +256,7 @@ TEST_F(LayoutRoutes, EveryControlInTheSkinThatSendsNotificationsIsRoutedOrListed
     audited.push_back(path);
     const std::vector<RouteKey> routes = *home == Shown::kMessageBox     ? messageBox_.NotifyRoutes().Keys()
                                          : *home == Shown::kColourPicker ? colourPicker_.NotifyRoutes().Keys()
+                                         : *home == Shown::kDeviceMenu   ? keyboard_.NotifyRoutes().Keys()
                                                                          : mainWindow_.NotifyRoutes().Keys();
     pugi::xml_document document;
     ASSERT_TRUE(document.load_file(entry.path().c_str())) << path;

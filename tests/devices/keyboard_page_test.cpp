@@ -131,7 +131,7 @@ TEST_F(KeyboardPage, EachTabShowsThePanelTheDeviceSelectsForIt) {
   const Tab tabs[] = {
       {"deng_Op_tab", 1, "light_combo_modeSelect"},
       {"key_Op_tab", 2, "device_key_function_switch"},
-      {"macro_Op_tab", 3, "keyboard_macros_hint"},
+      {"macro_Op_tab", 3, "macro_name_list"},
       {"system_Op_tab", 4, "repeat_rate_slider"},
   };
   auto* panels = Named<dui::CTabLayoutUI>("device_function_switch");

@@ -19,6 +19,9 @@ inline constexpr MessageId kUwmRefreshPage = 3333;
 // ... or to stream the frame its light thread changed: wParam model index.
 // At most one is on its way per device.
 inline constexpr MessageId kUwmStreamFrame = 3334;
+// A device page's macro recording started (wParam 1) or ended (0): the
+// device selector is off while it runs.
+inline constexpr MessageId kUwmMacroRecording = 3335;
 // The selector entry's timer that runs the device's re-read.
 inline constexpr uintptr_t kEntryRereadTimer = 1002;
 

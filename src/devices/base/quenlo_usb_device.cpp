@@ -8,6 +8,7 @@
 #include "devices/controls/device_profile.h"
 #include "devices/controls/key_set_control.h"
 #include "devices/controls/light_control.h"
+#include "devices/controls/macro_control.h"
 #include "devices/controls/select_panel.h"
 #include "platform/debug_output.h"
 #include "platform/tick_clock.h"
@@ -315,6 +316,24 @@ CDeviceProfileUI* CQuenloUSBDevice::ProfileStrip() {
   return profileStrip_;
 }
 
+CMacroControlUI* CQuenloUSBDevice::MacroPanel() {
+  if (!macroPanel_) macroPanel_ = dynamic_cast<CMacroControlUI*>(dui::FindNamedControl(*this, "MacroControlItem"));
+  return macroPanel_;
+}
+
+void CQuenloUSBDevice::StopMacroRecording() {
+  if (CMacroControlUI* panel = MacroPanel()) panel->StopRecording(false);
+}
+
+void CQuenloUSBDevice::MacroRecordingChanged(bool recording) {
+  if (mainWindow_) MessageQueue::Main().Send(mainWindow_, kUwmMacroRecording, recording ? 1 : 0, 0);
+}
+
+void CQuenloUSBDevice::SetWindowHidden(bool hidden) {
+  windowHidden_ = hidden;
+  if (hidden) StopMacroRecording();
+}
+
 void CQuenloUSBDevice::InitProfileStrip() {
   CDeviceProfileUI* strip = ProfileStrip();
   if (!strip) return;
@@ -340,10 +359,20 @@ void CQuenloUSBDevice::ShowKeySetPanel(bool shown) {
 
 void CQuenloUSBDevice::ShowFunctionPanel(int type) {
   functionPanelType_ = type;
+  // A recording belongs to the macros tab: another tab ends it.
+  if (type != kMacroFunctionPanelType) StopMacroRecording();
   if (!FindFunctionPanels()) return;
   const int page = FunctionPanelPage(type, IsKeyboardOrMouse());
   functionPanel_->SelectItem(page);
   if (page == 0) keyFunctionPanel_->SelectItem(0);
+  // The keys tab and the macros tab share a page: the macro editor takes
+  // the key assignment's place.
+  if (CMacroControlUI* macros = MacroPanel()) {
+    macros->SetVisible(type == kMacroFunctionPanelType);
+    if (dui::CControlUI* keys = dui::FindNamedControl(*this, "device_key_column")) {
+      keys->SetVisible(type != kMacroFunctionPanelType);
+    }
+  }
 }
 
 void CQuenloUSBDevice::SetMusicLightSettings(int mode, int first, int second) {

@@ -23,6 +23,7 @@
 #include "platform/worker_thread.h"
 #include "profiles/key_function.h"
 #include "profiles/key_lists.h"
+#include "profiles/macro_store.h"
 #include "profiles/profile_records.h"
 #include "transport/command_channel.h"
 #include "transport/device_commands.h"
@@ -39,6 +40,7 @@ class CKeySetControlUI;
 class CLightControlUI;
 class CMpDevicePowerUI;
 class CDeviceProfileUI;
+class CMacroControlUI;
 
 // The shortest sleep of a light thread between two passes.
 inline constexpr uint32_t kLightPassMs = 1;
@@ -55,6 +57,8 @@ inline constexpr int kDefaultFunctionPanelType = 1;
 // a key opens the key assignment panel.
 inline constexpr int kLightingFunctionPanelType = 1;
 inline constexpr int kKeyFunctionPanelType = 2;
+// The macros tab's type: the keys tab's page with the macro editor.
+inline constexpr int kMacroFunctionPanelType = 3;
 // The effect that shows each key in its own colour.
 inline constexpr uint8_t kCustomColourEffect = 20;
 
@@ -162,7 +166,8 @@ class CQuenloUSBDevice : public dui::CHorizontalLayoutUI,
   void SetWireless(bool wireless) { wireless_ = wireless; }
   // The main window is hidden (periodic work pauses) / active.
   bool IsWindowHidden() const { return windowHidden_.load(); }
-  void SetWindowHidden(bool hidden) { windowHidden_ = hidden; }
+  // Hidden, a recording the page runs ends.
+  void SetWindowHidden(bool hidden);
   bool IsWindowActive() const { return windowActive_.load(); }
   void SetWindowActive(bool active) { windowActive_ = active; }
 
@@ -339,6 +344,19 @@ class CQuenloUSBDevice : public dui::CHorizontalLayoutUI,
   CKeySetControlUI* KeySetPanel();
   // The page's profile strip, or null.
   CDeviceProfileUI* ProfileStrip();
+  // The page's macro editor ("MacroControlItem"), or null.
+  CMacroControlUI* MacroPanel();
+  // Ends a macro recording the editor runs (it is saved); nothing otherwise.
+  void StopMacroRecording();
+  // Tells the main window that the page's recording started or ended.
+  void MacroRecordingChanged(bool recording);
+  // Deletes macro `index` of the device's list (asking first), and when the
+  // current profile's keys used it, loads them again and sends them.
+  virtual profiles::DeleteMacroResult DeleteMacro(size_t /*index*/, const profiles::MacroPrompts& /*prompts*/) {
+    return {};
+  }
+  // Whether a key of the current profile, on either layer, plays the macro.
+  virtual bool UsesMacro(size_t /*index*/) const { return false; }
   // Sets the strip up for this device (kind, folders) and fills it from the
   // device's profile list, which is made first when there is none; the
   // first category tab is chosen. Called once the page is built.
@@ -444,6 +462,7 @@ class CQuenloUSBDevice : public dui::CHorizontalLayoutUI,
   CKeySetControlUI* keySetPanel_ = nullptr;
   CLightControlUI* lightPanel_ = nullptr;
   CDeviceProfileUI* profileStrip_ = nullptr;
+  CMacroControlUI* macroPanel_ = nullptr;
   std::map<int, int> keyMap_;
   // What the unavailable notice hides while it is shown.
   std::vector<dui::CControlUI*> hiddenForNotice_;

@@ -7,6 +7,7 @@
 #include "devices/base/key_picture_routes.h"
 #include "devices/base/key_set_routes.h"
 #include "devices/base/light_control_routes.h"
+#include "devices/base/macro_control_routes.h"
 #include "devices/base/profile_strip_routes.h"
 #include "devices/controls/key_set_control.h"
 #include "devices/controls/light_control.h"
@@ -66,9 +67,13 @@ CQuenloKeyboardDevice::CQuenloKeyboardDevice(std::shared_ptr<hid::HidBackend> ba
   AddPageRoutes<CQuenloUSBDevice>(*this, LightControlRoutes());
   AddPageRoutes<CQuenloUSBDevice>(*this, KeySetRoutes());
   AddPageRoutes<CQuenloUSBDevice>(*this, ProfileStripRoutes());
+  AddPageRoutes<CQuenloUSBDevice>(*this, MacroControlRoutes());
+  AddPageRoutes<CQuenloUSBDevice>(*this, MacroMenuRoutes());
 }
 
 CQuenloKeyboardDevice::~CQuenloKeyboardDevice() {
+  // A recording still running is kept.
+  StopMacroRecording();
   // The pass and the notification handler use the members below.
   AbortWaits();
   StopThreads();
@@ -87,7 +92,7 @@ void CQuenloKeyboardDevice::Initialize() {
   if (CKeySetControlUI* keys = KeySetPanel()) keys->SetDeviceKind(KeySetDeviceKind::kKeyboard);
   if (CLightControlUI* light = LightPanel()) light->SetDeviceKind(LightDeviceKind::kKeyboard);
   InitProfileStrip();
-  // The macro editor takes this device here when it arrives.
+  SetUpMacroPanel(*this);
 }
 
 template <typename T>
@@ -196,6 +201,25 @@ std::vector<std::string> CQuenloKeyboardDevice::MacroList() const {
     for (const profiles::MacroEntry& entry : profiles::LoadMacroList(*folder)) names.push_back(entry.name);
   }
   return names;
+}
+
+profiles::DeleteMacroResult CQuenloKeyboardDevice::DeleteMacro(size_t index, const profiles::MacroPrompts& prompts) {
+  const auto folder = DataFolderPath();
+  if (!folder) return {};
+  profiles::MacroStore store(*folder, prompts);
+  const profiles::DeleteMacroResult result =
+      store.DeleteMacro(index, profile_.GetProfilePath().stem().string(), profile_);
+  if (result.currentProfileChanged) {
+    // Keys that played it play their default now; the keyboard learns so.
+    LoadProfile();
+    StoreKeyAssignments(KeyLayer::kStandard, {});
+    RefreshPage();
+  }
+  return result;
+}
+
+bool CQuenloKeyboardDevice::UsesMacro(size_t index) const {
+  return profiles::RefersToMacro(keyList_, index) || profiles::RefersToMacro(functionKeyList_, index);
 }
 
 void CQuenloKeyboardDevice::MacrosChanged() {

@@ -68,6 +68,8 @@ class CQuenloKeyboardDevice : public CQuenloUSBDevice {
   bool LoadProfile() override;
   void RefreshPage() override;
   void MacrosChanged() override;
+  profiles::DeleteMacroResult DeleteMacro(size_t index, const profiles::MacroPrompts& prompts) override;
+  bool UsesMacro(size_t index) const override;
   void ResetToDefaults() override;
   std::vector<std::string> MacroList() const override;
   int ButtonDownload(const std::vector<profiles::KeyListEntry>& keys) override;
