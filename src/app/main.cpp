@@ -27,6 +27,7 @@
 #include "profiles/registry_store.h"
 #include "sim/simulation.h"
 #include "ui/combo.h"
+#include "ui/evdev_key_source.h"
 #include "ui/paint_manager.h"
 #include "ui/qt/qt_event_loop.h"
 #include "ui/qt/qt_file_dialog.h"
@@ -169,6 +170,9 @@ int main(int argc, char** argv) {
   dui::QtMenuHost menuHost;
   dui::QtFileDialogs fileDialogs(host);
   dui::QtKeyCapture keyCapture;
+  // A recording reads the keyboard's own input device where the user may,
+  // so that it hears the keys whichever window has the focus.
+  dui::EvdevKeySource keySource("/sys", "/dev/input", queue);
   const std::filesystem::path programFolder = ProgramFolder();
   // Beside the program in the build tree, under share/ when installed.
   const std::filesystem::path shippedFolder = profiles::ShippedFolder(programFolder);

@@ -1,8 +1,10 @@
 #include "app/main_window.h"
 
+#include <algorithm>
 #include <array>
 
 #include "app/device_models.h"
+#include "app/incoming_messages.h"
 #include "app/program_messages.h"
 #include "app/tray_menu_placement.h"
 #include "devices/base/device_messages.h"
@@ -18,7 +20,9 @@
 #include "devices/keyboard/quenlo_keyboard_device.h"
 #include "pages/circle_progress.h"
 #include "platform/debug_output.h"
+#include "platform/instance_channel.h"
 #include "platform/stored_file.h"
+#include "platform/user_folders.h"
 #include "profiles/language_settings.h"
 #include "profiles/product.h"
 #include "profiles/registry_store.h"
@@ -65,10 +69,6 @@ constexpr std::array<LanguageFont, 14> kLanguageFonts{{
 }};
 // Language indexes whose change, to or from, resets the fonts.
 bool ResetsFonts(int index) { return index == 15 || index == 0 || index == 2; }
-
-// The registered message by which another program switches the lighting
-// control ("...EBF17").
-constexpr size_t kLightingControlGuid = 2;
 
 // The title buttons InitWindow finds, by their place in kTitleButtonNames.
 constexpr size_t kMaxButton = 1;
@@ -313,6 +313,9 @@ void CMainWnd::OnTimer(uintptr_t id) {
     case kTrayMenuTimer:
       ShowTrayMenu();
       break;
+    case kGameLightTimer:
+      EndGameLighting();
+      break;
     default:
       break;
   }
@@ -412,6 +415,14 @@ dui::LParam CMainWnd::MessageHandler(dui::MessageId message, dui::WParam wParam,
   } else if (message != 0 && message == registered.productTitle) {
     DebugPrintf("软件标示 %u，%lxd%lxd", message, static_cast<unsigned long>(wParam), static_cast<unsigned long>(lParam));
     ShowAndRaise();
+  } else if (message != 0 && message == registered.guid[kDescriptionGuid]) {
+    SendProductDescription();
+  } else if (message != 0 && message == registered.guid[kSettingsGuid]) {
+    // Handed on to the settings window, which comes with its issue.
+    DebugOutput("a message for the settings window, which is not open");
+  } else if (systemAwake_ && message != 0 &&
+             std::find(registered.game.begin(), registered.game.end(), message) != registered.game.end()) {
+    OnGameMessage(wParam, lParam);
   } else if (message != 0 && message == registered.guid[kLightingControlGuid] && wParam == 1) {
     // Another program takes (0) or gives back (1) the devices' lighting.
     lightingControl_ = lParam != 0;
@@ -483,6 +494,19 @@ void CMainWnd::RunDeferredDeviceChanges() {
   std::vector<DeferredDeviceChange> changes;
   changes.swap(deferredDeviceChanges_);
   for (const DeferredDeviceChange& change : changes) HandleDeviceMessage(change.message, change.slotIndex, 0);
+}
+
+void CMainWnd::SendProductDescription() {
+  // The program that asked listens in our runtime folder, if anywhere.
+  const auto folder = PrivateRuntimeFolder(profiles::kProductTitle);
+  const InstanceMessage answer{.type = InstanceMessageType::kCopyData,
+                               .name = profiles::kProductTitle,
+                               .wParam = kDescriptionTag,
+                               .lParam = 0,
+                               .payload = ProductDescription()};
+  if (!folder || !SendToRunningInstance(*folder, kDescriptionListener, answer)) {
+    DebugOutput("nobody to give the product description to");
+  }
 }
 
 void CMainWnd::OnDestroy() { trayIcon_.DeleteTrayIcon(); }

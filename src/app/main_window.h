@@ -189,6 +189,18 @@ class CMainWnd : public dui::WindowImplBase, public dui::IDialogBuilderCallback,
   // Every device that is there reads its state again.
   void ReadDevicesAfterWakeUp();
 
+  // Answers "...EBF18": the product description to the program listening
+  // for it.
+  void SendProductDescription();
+  // --- game events (game_lighting.cpp)
+  void OnGameMessage(dui::WParam event, dui::LParam effect);
+  void EndGameLighting();
+  struct GameLighting {
+    DeviceSlot device;
+    uint8_t effect = 0;  // what it showed before the game's start
+  };
+  std::optional<GameLighting> gameLighting_;
+
   // --- the registry (device_registry.cpp)
   void InitRegistry();
   bool CreateDeviceEntry(size_t slotIndex, uint16_t subType);

@@ -26,6 +26,9 @@ void RegisterGuidMessages() {
   for (size_t i = 0; i < kGuidMessageNames.size(); ++i) {
     Ids().guid[i] = MessageQueue::RegisterMessage(kGuidMessageNames[i]);
   }
+  for (size_t i = 0; i < kGameMessageNames.size(); ++i) {
+    Ids().game[i] = MessageQueue::RegisterMessage(kGameMessageNames[i]);
+  }
 }
 
 }  // namespace halvorn::app

@@ -1,20 +1,12 @@
 #include "app/single_copy.h"
 
-#include <algorithm>
-
-#include "app/program_messages.h"
+#include "app/incoming_messages.h"
 #include "platform/debug_output.h"
 #include "platform/user_folders.h"
 #include "profiles/product.h"
 
 namespace halvorn::app {
 namespace {
-
-// Only the program's own registered messages come in from outside.
-bool IsProgramMessage(const std::string& name) {
-  return name == profiles::kProductTitle ||
-         std::find(kGuidMessageNames.begin(), kGuidMessageNames.end(), name) != kGuidMessageNames.end();
-}
 
 // The lock and the socket inside the product's private runtime folder; short,
 // so that the socket's path stays within what a Unix socket address holds.
@@ -55,10 +47,8 @@ SingleCopy::Claim SingleCopy::ClaimOrForward(const std::optional<std::filesystem
 bool SingleCopy::Listen(WindowHandle window) {
   if (!runtimeFolder_) return false;
   return server_.Start(*runtimeFolder_, kInstanceName, [window](InstanceMessage message) {
-    if (message.type != InstanceMessageType::kPostRegistered || !IsProgramMessage(message.name)) {
-      DebugPrintf("a message \"%s\" from another copy was not for us", message.name.c_str());
-      return;
-    }
+    // Only what the program takes, with parameters in range, reaches the window.
+    if (!IsAcceptedIncoming(message)) return;
     MessageQueue::Main().Post(window, MessageQueue::RegisterMessage(message.name),
                               static_cast<WParam>(message.wParam), static_cast<LParam>(message.lParam));
   });

@@ -19,8 +19,8 @@ using dui::RouteHit;
 using dui::TNotifyUI;
 using profiles::LightInfoRecord;
 
-// The steps of every change: the record changed, kept in the device and the
-// profile, the effect loaded, the record written to the device's settings.
+}  // namespace
+
 void ChangeLight(CQuenloUSBDevice& device, const std::function<void(LightInfoRecord&)>& change) {
   device.Channel().SetLightPaused(false);
   LightInfoRecord light = device.GetLightRecord();
@@ -31,6 +31,8 @@ void ChangeLight(CQuenloUSBDevice& device, const std::function<void(LightInfoRec
   device.SettingsDownload(0);
   ShowLightSettings(device);
 }
+
+namespace {
 
 std::vector<int> ChosenKeys(const CQuenloUSBDevice& device) {
   std::vector<int> positions;

@@ -4,6 +4,7 @@
 // colour, a colour chosen goes to the keys chosen on the picture instead.
 #pragma once
 
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -19,6 +20,12 @@ std::span<const dui::NotifyRoute<CQuenloUSBDevice>> LightControlRoutes();
 // key in its own colour; otherwise nothing stays chosen.
 void ChooseCustomColourKeys(CQuenloUSBDevice& device, const std::vector<int>& positions);
 void ToggleCustomColourKey(CQuenloUSBDevice& device, int position);
+
+// The steps of every change of the lighting: the device taken out of a
+// synchronised lighting, its record changed, kept in the device and the
+// profile (saved), the effect loaded, the record written to the device's
+// settings and shown.
+void ChangeLight(CQuenloUSBDevice& device, const std::function<void(profiles::LightInfoRecord&)>& change);
 
 // Shows the device's light record on its panel.
 void ShowLightSettings(CQuenloUSBDevice& device);

@@ -355,6 +355,8 @@ class CQuenloUSBDevice : public dui::CHorizontalLayoutUI,
   virtual profiles::DeleteMacroResult DeleteMacro(size_t /*index*/, const profiles::MacroPrompts& /*prompts*/) {
     return {};
   }
+  // Whether the device has a built-in effect at this place of its list.
+  virtual bool HasEffect(int /*effect*/) const { return false; }
   // Whether a key of the current profile, on either layer, plays the macro.
   virtual bool UsesMacro(size_t /*index*/) const { return false; }
   // Sets the strip up for this device (kind, folders) and fills it from the

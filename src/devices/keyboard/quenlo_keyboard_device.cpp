@@ -218,6 +218,13 @@ profiles::DeleteMacroResult CQuenloKeyboardDevice::DeleteMacro(size_t index, con
   return result;
 }
 
+bool CQuenloKeyboardDevice::HasEffect(int effect) const {
+  const auto& visible = lightNames_.effectVisible;
+  return effect >= 0 && static_cast<size_t>(effect) < lightNames_.effectNames.size() &&
+         !lightNames_.effectNames[static_cast<size_t>(effect)].empty() &&
+         (static_cast<size_t>(effect) >= visible.size() || visible[static_cast<size_t>(effect)] != 0);
+}
+
 bool CQuenloKeyboardDevice::UsesMacro(size_t index) const {
   return profiles::RefersToMacro(keyList_, index) || profiles::RefersToMacro(functionKeyList_, index);
 }

@@ -70,6 +70,7 @@ class CQuenloKeyboardDevice : public CQuenloUSBDevice {
   void MacrosChanged() override;
   profiles::DeleteMacroResult DeleteMacro(size_t index, const profiles::MacroPrompts& prompts) override;
   bool UsesMacro(size_t index) const override;
+  bool HasEffect(int effect) const override;
   void ResetToDefaults() override;
   std::vector<std::string> MacroList() const override;
   int ButtonDownload(const std::vector<profiles::KeyListEntry>& keys) override;
