@@ -10,11 +10,24 @@ struct CaptureState {
   CKeyCapture::Sink sink;
   bool mouseButtons = false;
   IKeyCaptureBackend* backend = nullptr;
+  IKeySource* keySource = nullptr;
+  bool keysFromSource = false;  // the source was started and hears keys
 };
 
 CaptureState& State() {
   static CaptureState state;
   return state;
+}
+
+// Runs the key source exactly while a recording runs.
+void FollowRecording(CaptureState& state) {
+  const bool recording = state.keySource && state.owner && state.mouseButtons;
+  if (recording && !state.keysFromSource) {
+    state.keysFromSource = state.keySource->Start();
+  } else if (!recording && state.keysFromSource) {
+    state.keysFromSource = false;
+    state.keySource->Stop();
+  }
 }
 
 }  // namespace
@@ -26,6 +39,7 @@ void CKeyCapture::Begin(const void* owner, Sink sink, bool withMouseButtons) {
   state.sink = std::move(sink);
   state.mouseButtons = withMouseButtons;
   if (!wasActive && state.backend) state.backend->Start();
+  FollowRecording(state);
 }
 
 void CKeyCapture::End(const void* owner) {
@@ -34,6 +48,7 @@ void CKeyCapture::End(const void* owner) {
   state.owner = nullptr;
   state.sink = nullptr;
   state.mouseButtons = false;
+  FollowRecording(state);
   if (state.backend) state.backend->Stop();
 }
 
@@ -55,5 +70,17 @@ void CKeyCapture::SetBackend(IKeyCaptureBackend* backend) {
   state.backend = backend;
   if (state.backend && state.owner) state.backend->Start();
 }
+
+void CKeyCapture::SetKeySource(IKeySource* source) {
+  CaptureState& state = State();
+  if (state.keysFromSource) {
+    state.keysFromSource = false;
+    state.keySource->Stop();
+  }
+  state.keySource = source;
+  FollowRecording(state);
+}
+
+bool CKeyCapture::KeysFromSource() { return State().keysFromSource; }
 
 }  // namespace dui

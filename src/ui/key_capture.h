@@ -4,6 +4,11 @@
 // key the desktop or the focused edit would act on is not acted on). The Qt
 // backend feeds it from an application-wide event filter that it installs
 // only while a capture runs; tests feed it directly. Main thread only.
+//
+// A recording (a capture that hears the mouse buttons too) may take its keys
+// from a key source instead: the keyboard's own input device, heard whichever
+// window has the focus. While the source hears them, the backend still keeps
+// the keys from the windows but leaves delivering them to the source.
 #pragma once
 
 #include <cstdint>
@@ -31,6 +36,18 @@ class IKeyCaptureBackend {
   virtual void Stop() = 0;
 };
 
+// Keys from outside the toolkit, for recordings. Started when a recording
+// begins, stopped when it ends; it hands each key to Deliver on the main
+// thread.
+class IKeySource {
+ public:
+  virtual ~IKeySource() = default;
+  // False when it hears no key (nothing it may read): the backend's keys
+  // serve the recording then.
+  virtual bool Start() = 0;
+  virtual void Stop() = 0;
+};
+
 class CKeyCapture {
  public:
   // Whether the owner took the key; a key it does not take goes on as if
@@ -40,7 +57,9 @@ class CKeyCapture {
 
   // Starts the owner's capture, ending any other. With mouse buttons the
   // owner hears them too; a button it does not take goes on to the window
-  // (so that the owner's own buttons can still be clicked).
+  // (so that the owner's own buttons can still be clicked). Such a capture
+  // is a recording, and takes its keys from the key source where one hears
+  // them.
   static void Begin(const void* owner, Sink sink, bool withMouseButtons = false);
   // Ends the owner's capture; another owner's goes on.
   static void End(const void* owner);
@@ -52,6 +71,11 @@ class CKeyCapture {
 
   // Null: nothing feeds captures but Deliver.
   static void SetBackend(IKeyCaptureBackend* backend);
+  // Null: recordings take their keys from the backend.
+  static void SetKeySource(IKeySource* source);
+  // The running capture's keys come from the key source: the backend
+  // delivers none of them (but still keeps them from the windows).
+  static bool KeysFromSource();
 };
 
 }  // namespace dui

@@ -123,6 +123,57 @@ TEST(QtKeyCapture, AnOwnerThatAsksHearsEachMouseButtonOnceAndTheWidgetStillGetsI
   CKeyCapture::End(&owner);
 }
 
+TEST(QtKeyCapture, WhileTheKeySourceHearsARecordingsKeysTheFilterKeepsThemFromTheWindowsAndDeliversOnlyClicks) {
+  test::TestApp();
+  QtKeyCapture backend;
+  struct Source : IKeySource {
+    bool hears = true;
+    bool Start() override { return hears; }
+    void Stop() override {}
+  } source;
+  CKeyCapture::SetKeySource(&source);
+  QWidget window;
+  QLineEdit edit(&window);
+  QPushButton button("Stop", &window);
+  window.resize(100, 80);
+  edit.setGeometry(0, 0, 100, 30);
+  button.setGeometry(0, 40, 100, 40);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  edit.setFocus();
+  int clicked = 0;
+  QObject::connect(&button, &QPushButton::clicked, [&] { ++clicked; });
+  std::vector<CapturedKey> taken;
+  const int owner = 0;
+  const auto sink = [&](const CapturedKey& key) { return taken.push_back(key), key.mouseButton == 0; };
+
+  CKeyCapture::Begin(&owner, sink, true);
+  ASSERT_TRUE(CKeyCapture::KeysFromSource());
+  QTest::keyClick(&edit, Qt::Key_A);
+  QTest::mouseClick(&button, Qt::LeftButton);
+  EXPECT_TRUE(edit.text().isEmpty()) << "the key reached the edit";
+  EXPECT_EQ(clicked, 1);
+  ASSERT_EQ(taken.size(), 2u) << "the filter delivered the key as well";
+  EXPECT_EQ(taken[0].mouseButton, kCapturedLeft);
+  EXPECT_EQ(taken[1].mouseButton, kCapturedLeft);
+  CKeyCapture::End(&owner);
+
+  // A source that hears nothing, or a capture that is no recording: the
+  // filter delivers the keys as it always did.
+  for (const bool recording : {true, false}) {
+    source.hears = !recording;
+    taken.clear();
+    CKeyCapture::Begin(&owner, sink, recording);
+    EXPECT_FALSE(CKeyCapture::KeysFromSource());
+    QTest::keyClick(&edit, Qt::Key_B);
+    ASSERT_EQ(taken.size(), 2u) << recording;
+    EXPECT_EQ(taken[0].virtualKey, uint32_t{'B'});
+    CKeyCapture::End(&owner);
+  }
+  EXPECT_TRUE(edit.text().isEmpty());
+  CKeyCapture::SetKeySource(nullptr);
+}
+
 TEST(KeyCapture, OneOwnerAtATimeAndOnlyItEndsIt) {
   struct Backend : IKeyCaptureBackend {
     int running = 0;

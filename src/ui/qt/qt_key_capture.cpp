@@ -6,28 +6,10 @@
 #include <QMouseEvent>
 #include <utility>
 
+#include "ui/kernel_key_codes.h"
+
 namespace dui {
 namespace {
-
-// Kernel key codes (linux/input-event-codes.h) to virtual-key codes; the
-// program numbers the keypad's Enter 262.
-constexpr std::pair<uint16_t, uint16_t> kKernelKeys[] = {
-    {1, 0x1B},   {2, 0x31},   {3, 0x32},   {4, 0x33},   {5, 0x34},   {6, 0x35},   {7, 0x36},   {8, 0x37},   {9, 0x38},
-    {10, 0x39},  {11, 0x30},  {12, 0xBD},  {13, 0xBB},  {14, 0x08},  {15, 0x09},  {16, 'Q'},   {17, 'W'},   {18, 'E'},
-    {19, 'R'},   {20, 'T'},   {21, 'Y'},   {22, 'U'},   {23, 'I'},   {24, 'O'},   {25, 'P'},   {26, 0xDB},  {27, 0xDD},
-    {28, 0x0D},  {29, 0xA2},  {30, 'A'},   {31, 'S'},   {32, 'D'},   {33, 'F'},   {34, 'G'},   {35, 'H'},   {36, 'J'},
-    {37, 'K'},   {38, 'L'},   {39, 0xBA},  {40, 0xDE},  {41, 0xC0},  {42, 0xA0},  {43, 0xDC},  {44, 'Z'},   {45, 'X'},
-    {46, 'C'},   {47, 'V'},   {48, 'B'},   {49, 'N'},   {50, 'M'},   {51, 0xBC},  {52, 0xBE},  {53, 0xBF},  {54, 0xA1},
-    {55, 0x6A},  {56, 0xA4},  {57, 0x20},  {58, 0x14},  {59, 0x70},  {60, 0x71},  {61, 0x72},  {62, 0x73},  {63, 0x74},
-    {64, 0x75},  {65, 0x76},  {66, 0x77},  {67, 0x78},  {68, 0x79},  {69, 0x90},  {70, 0x91},  {71, 0x67},  {72, 0x68},
-    {73, 0x69},  {74, 0x6D},  {75, 0x64},  {76, 0x65},  {77, 0x66},  {78, 0x6B},  {79, 0x61},  {80, 0x62},  {81, 0x63},
-    {82, 0x60},  {83, 0x6E},  {86, 0xE2},  {87, 0x7A},  {88, 0x7B},  {89, 0xC1},  {92, 0x1C},  {93, 0x15},  {94, 0x1D},
-    {95, 0x6C},  {96, 262},   {97, 0xA3},  {98, 0x6F},  {99, 0x2C},  {100, 0xA5}, {102, 0x24}, {103, 0x26}, {104, 0x21},
-    {105, 0x25}, {106, 0x27}, {107, 0x23}, {108, 0x28}, {109, 0x22}, {110, 0x2D}, {111, 0x2E}, {113, 0xAD}, {114, 0xAE},
-    {115, 0xAF}, {116, 259},  {119, 0x13}, {121, 0x6C}, {122, 0x16}, {123, 0x19}, {125, 0x5B}, {126, 0x5C}, {127, 0x5D},
-    {140, 0xB7}, {142, 260},  {143, 261},  {155, 0xB4}, {156, 0xAB}, {157, 0xB6}, {158, 0xA6}, {159, 0xA7}, {163, 0xB0},
-    {164, 0xB3}, {165, 0xB1}, {166, 0xB2}, {172, 0xAC}, {173, 0xA8}, {217, 0xAA}, {226, 0xB5}, {128, 0xA9},
-};
 
 // Qt keys that are not letters, digits or function keys.
 constexpr std::pair<int, uint16_t> kQtKeys[] = {
@@ -135,8 +117,9 @@ bool PlatformGivesKeyCodes() {
 
 uint32_t QtVirtualKey(const QKeyEvent& event, bool platformKeyCodes) {
   constexpr quint32 kKernelOffset = 8;
-  if (platformKeyCodes && event.nativeScanCode() > kKernelOffset) {
-    if (const uint32_t code = Look(kKernelKeys, event.nativeScanCode() - kKernelOffset)) return code;
+  const quint32 scanCode = event.nativeScanCode();
+  if (platformKeyCodes && scanCode > kKernelOffset && scanCode - kKernelOffset <= UINT16_MAX) {
+    if (const uint32_t code = VirtualKeyOfKernelCode(static_cast<uint16_t>(scanCode - kKernelOffset))) return code;
   }
   return FromQtKey(event.key(), event.modifiers().testFlag(Qt::KeypadModifier));
 }
@@ -168,6 +151,8 @@ bool QtKeyCapture::eventFilter(QObject* watched, QEvent* event) {
       return true;
     case QEvent::KeyPress:
     case QEvent::KeyRelease: {
+      // The key source delivers them; the windows still do not get them.
+      if (CKeyCapture::KeysFromSource()) return true;
       const auto* key = static_cast<const QKeyEvent*>(event);
       // A held key repeats; the capture wants the key once.
       if (key->isAutoRepeat()) return CKeyCapture::IsActive();

@@ -1,6 +1,7 @@
 // The key capture's Qt side: while a capture runs, an event filter on the
 // application takes every key press and release before any window or edit
-// sees it, and hands it on as a virtual-key code.
+// sees it, and hands it on as a virtual-key code (unless the capture's keys
+// come from the key source: then it only keeps them from the windows).
 #pragma once
 
 #include <QObject>
