@@ -28,6 +28,7 @@
 #include "sim/simulation.h"
 #include "ui/combo.h"
 #include "ui/evdev_key_source.h"
+#include "ui/list.h"
 #include "ui/paint_manager.h"
 #include "ui/qt/qt_event_loop.h"
 #include "ui/qt/qt_file_dialog.h"
@@ -60,7 +61,8 @@ bool ChooseQtPlatform(bool screenshot) {
 }
 
 // Clicks a control of the window where the user would: at its centre,
-// through the window's input; "NAME:N" opens a list and picks its row N.
+// through the window's input; "NAME:N" picks row N of a list, or opens a
+// combo and picks its row N.
 // False when it is missing or not shown.
 bool ClickControl(dui::WindowImplBase& window, std::string_view click) {
   dui::CPaintManagerUI& manager = window.GetPaintManager();
@@ -85,6 +87,15 @@ bool ClickControl(dui::WindowImplBase& window, std::string_view click) {
   })
                                                : nullptr;
   if (!control || !control->IsEnabled()) return false;
+  // A list's row is clicked where the list shows it.
+  if (auto* list = dynamic_cast<dui::CListUI*>(control); list && row >= 0) {
+    dui::CControlUI* item = list->GetItemAt(row);
+    if (!item || !item->IsVisible()) return false;
+    list->EnsureVisible(row);
+    manager.UpdateLayout();
+    clickAt(item->GetPos());
+    return true;
+  }
   clickAt(control->GetPos());
   if (row < 0) return true;
   auto* combo = dynamic_cast<dui::CComboUI*>(control);
@@ -155,7 +166,7 @@ int main(int argc, char** argv) {
   // folder, and without one there is no screenshot rather than a run that
   // writes the user's files.
   std::optional<app::ScratchHome> scratchHome;
-  if (screenshot->Wanted() && !scratchHome.emplace().Ready()) {
+  if (screenshot->Wanted() && !scratchHome.emplace(screenshot->dataFolder).Ready()) {
     fprintf(stderr, "halvorn: no scratch folder for the screenshot could be made in the folder for temporary"
                     " files (TMPDIR)\n");
     return 1;

@@ -43,6 +43,7 @@ std::optional<ScreenshotOptions> ParseScreenshotOptions(int argc, const char* co
   constexpr std::string_view kAfter = "--screenshot-after=";
   constexpr std::string_view kAll = "--screenshot-all=";
   constexpr std::string_view kClick = "--screenshot-click=";
+  constexpr std::string_view kData = "--screenshot-data=";
   ScreenshotOptions options;
   bool delayGiven = false;
   for (int i = 1; i < argc; ++i) {
@@ -73,6 +74,14 @@ std::optional<ScreenshotOptions> ParseScreenshotOptions(int argc, const char* co
       }
       options.afterMs = ms;
       delayGiven = true;
+    } else if (arg.starts_with(kData)) {
+      const std::filesystem::path folder(std::string(arg.substr(kData.size())));
+      std::error_code notThere;
+      if (folder.empty() || !std::filesystem::is_directory(folder, notThere)) {
+        Fail(error, "--screenshot-data needs a data folder, not \"" + folder.string() + "\"");
+        return std::nullopt;
+      }
+      options.dataFolder = folder;
     } else if (arg.starts_with(kClick)) {
       std::string_view names = arg.substr(kClick.size());
       while (true) {
@@ -88,8 +97,10 @@ std::optional<ScreenshotOptions> ParseScreenshotOptions(int argc, const char* co
       }
     }
   }
-  if ((delayGiven || !options.clicks.empty()) && !options.Wanted()) {
-    Fail(error, std::string(delayGiven ? "--screenshot-after" : "--screenshot-click") +
+  if ((delayGiven || !options.clicks.empty() || options.dataFolder) && !options.Wanted()) {
+    Fail(error, std::string(delayGiven           ? "--screenshot-after"
+                            : options.dataFolder ? "--screenshot-data"
+                                                 : "--screenshot-click") +
                     " needs --screenshot=FILE.png or --screenshot-all=DIR");
     return std::nullopt;
   }
@@ -105,7 +116,7 @@ std::string ScreenshotFileName(size_t index, std::string_view title) {
   return name + ".png";
 }
 
-ScratchHome::ScratchHome() {
+ScratchHome::ScratchHome(const std::optional<std::filesystem::path>& startData) {
   std::error_code error;
   std::string pattern = (std::filesystem::temp_directory_path(error) / "halvorn-screenshot-XXXXXX").string();
   if (error || !mkdtemp(pattern.data())) return;
@@ -113,6 +124,8 @@ ScratchHome::ScratchHome() {
   const std::filesystem::path data = folder / "data";
   const std::filesystem::path config = folder / "config";
   if (!std::filesystem::create_directory(data, error) || !std::filesystem::create_directory(config, error) ||
+      (startData &&
+       (std::filesystem::copy(*startData, data, std::filesystem::copy_options::recursive, error), error)) ||
       !CopyStoredChoices(ConfigHome(), config) || setenv("XDG_DATA_HOME", data.c_str(), 1) != 0 ||
       setenv("XDG_CONFIG_HOME", config.c_str(), 1) != 0) {
     std::filesystem::remove_all(folder, error);

@@ -25,6 +25,9 @@ struct ScreenshotOptions {
   // rendered (--screenshot-click=NAME,NAME:N...), to show a panel the user
   // opens: a tab, a key, row N of a list.
   std::vector<std::string> clicks;
+  // A data folder whose copy the screenshot starts from
+  // (--screenshot-data=DIR), to show profiles or macros made beforehand.
+  std::optional<std::filesystem::path> dataFolder;
 
   bool Wanted() const { return file || allFolder; }
 };
@@ -36,7 +39,8 @@ struct ScreenshotOptions {
 // choices are copied in first: the screenshot shows the user's language.
 class ScratchHome {
  public:
-  ScratchHome();
+  // startData: a data folder copied in as the scratch one's first content.
+  explicit ScratchHome(const std::optional<std::filesystem::path>& startData = std::nullopt);
   ~ScratchHome();
   ScratchHome(const ScratchHome&) = delete;
   ScratchHome& operator=(const ScratchHome&) = delete;
@@ -51,11 +55,12 @@ class ScratchHome {
 // '_' in the title made '_', so that any title gives a plain file name.
 std::string ScreenshotFileName(size_t index, std::string_view title);
 
-// --screenshot=FILE.png, --screenshot-all=DIR, --screenshot-after=MS and
-// --screenshot-click=NAMES among the arguments; other arguments are someone
-// else's. Nothing (and *error says why) for a missing file name, a delay
-// that is not a whole number of milliseconds, an empty name, or a delay or
-// clicks without a file.
+// --screenshot=FILE.png, --screenshot-all=DIR, --screenshot-after=MS,
+// --screenshot-click=NAMES and --screenshot-data=DIR among the arguments;
+// other arguments are someone else's. Nothing (and *error says why) for a
+// missing file name, a delay that is not a whole number of milliseconds, an
+// empty name, a data folder that is not one, or a delay, clicks or data
+// without a file.
 std::optional<ScreenshotOptions> ParseScreenshotOptions(int argc, const char* const* argv, std::string* error);
 
 }  // namespace halvorn::app

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <pugixml.hpp>
 #include <string>
 #include <vector>
@@ -64,6 +65,32 @@ TEST(ScreenshotOptions, ClicksAreTakenInOrder) {
   EXPECT_EQ(options->clicks, (std::vector<std::string>{"key_Op_tab", "key_1", "x"}));
 }
 
+TEST(ScreenshotOptions, AScreenshotStartsFromACopyOfTheDataFolderGiven) {
+  test::TempDir prepared;
+  std::filesystem::create_directories(prepared.Path() / "keyboard");
+  { std::ofstream(prepared.Path() / "keyboard" / "macro.config") << "{}"; }
+  std::string error;
+  const std::string data = "--screenshot-data=" + prepared.Path().string();
+  const auto options = Parse({"--screenshot=a.png", data.c_str()}, &error);
+  ASSERT_TRUE(options) << error;
+  ASSERT_EQ(options->dataFolder, prepared.Path());
+  // The scratch home points both folders elsewhere while it lives.
+  std::vector<std::pair<const char*, std::optional<std::string>>> saved;
+  for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME"}) {
+    const char* value = getenv(name);
+    saved.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+  }
+  {
+    ScratchHome scratch(options->dataFolder);
+    ASSERT_TRUE(scratch.Ready());
+    const std::filesystem::path copied = std::filesystem::path(getenv("XDG_DATA_HOME")) / "keyboard" / "macro.config";
+    EXPECT_TRUE(std::filesystem::exists(copied));
+    std::filesystem::remove(copied);
+  }
+  EXPECT_TRUE(std::filesystem::exists(prepared.Path() / "keyboard" / "macro.config")) << "the original is left alone";
+  for (const auto& [name, value] : saved) value ? setenv(name, value->c_str(), 1) : unsetenv(name);
+}
+
 TEST(ScreenshotOptions, RefusesWhatCannotBeMeant) {
   const std::vector<std::vector<const char*>> cases = {
       {"--screenshot="},
@@ -77,6 +104,9 @@ TEST(ScreenshotOptions, RefusesWhatCannotBeMeant) {
       {"--screenshot-click=key_Op_tab"},  // clicks for no screenshot
       {"--screenshot=a.png", "--screenshot-click="},
       {"--screenshot=a.png", "--screenshot-click=key_Op_tab,,key_1"},
+      {"--screenshot=a.png", "--screenshot-data="},
+      {"--screenshot=a.png", "--screenshot-data=/no/such/folder"},
+      {"--screenshot-data=/tmp"},  // data for no screenshot
   };
   for (const auto& args : cases) {
     std::string error;
