@@ -1,6 +1,7 @@
-// Fuzzes a macro file as the program reads it: its events checked and
-// clamped, then packed into the device's macro image, which must read back
-// as the same events. Input: the file's bytes.
+// Fuzzes a macro file as the program reads it: whether it imports it, its
+// events checked and clamped, kept as the editor's rows, then packed into the
+// device's macro image, which must read back as the same events. Input: the
+// file's bytes.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -9,6 +10,7 @@
 #include "devices/keyboard/macro_download.h"
 #include "fuzz_folder.h"
 #include "profiles/json_file.h"
+#include "profiles/macro_editing.h"
 #include "profiles/macro_store.h"
 #include "transport/macro_image.h"
 
@@ -27,6 +29,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const std::vector<profiles::MacroEventRecord> events = profiles::MacroEventsFrom(document.value);
   Require(events.size() <= profiles::kMaxMacroEvents);
+  // A file the program imports is played whole: every event reads.
+  if (profiles::IsMacroDocument(document.value)) Require(events.size() == document.value["Events"].size());
+  // The editor's rows keep each event as it is.
+  for (const profiles::MacroEventRecord& event : events) {
+    Require(profiles::MacroEventOf(profiles::MacroRowOf(event)) == event);
+  }
   MacroEvents packed;
   for (const profiles::MacroEventRecord& event : events) {
     Require(event.type <= 0x7F);
