@@ -5,6 +5,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <json/reader.h>
 #include <stdlib.h>
 
 #include <functional>
@@ -46,6 +47,28 @@ class KeyboardRunTest : public ::testing::TestWithParam<const char*> {
     return RunHalvornctl(arguments, out_, err_);
   }
   sim::Firmware& Firmware() const { return sim::FindPeripheral(*bus_, kKeyboardId)->Device(); }
+  // A command that works on the data folder alone: done, nothing on err, no
+  // command to the keyboard.
+  void Done(const std::vector<std::string>& arguments) {
+    SCOPED_TRACE(arguments[0]);
+    EXPECT_EQ(Run(arguments), 0) << err_.str();
+    EXPECT_EQ(err_.str(), "");
+    EXPECT_EQ(Firmware().Counters().commands, 0u);
+  }
+  // The last run's output, as lines and as the JSON that must be all of it.
+  std::vector<std::string> OutputLines() const {
+    std::vector<std::string> lines;
+    std::istringstream text(out_.str());
+    for (std::string line; std::getline(text, line);) lines.push_back(line);
+    return lines;
+  }
+  Json::Value Printed() const {
+    std::istringstream stream(out_.str());
+    Json::Value value;
+    std::string errors;
+    EXPECT_TRUE(Json::parseFromStream(Json::CharReaderBuilder(), stream, &value, &errors)) << errors << out_.str();
+    return value;
+  }
   // A run in which the keyboard fails its report number `report` (counted
   // from 1 within the run), with `status` when given.
   int RunFailingReport(const std::vector<std::string>& arguments, int report, std::optional<uint8_t> status = {}) {

@@ -61,26 +61,9 @@ class MacroCommands : public KeyboardRunTest {
   static fs::path MacroFile(size_t index) {
     return profiles::MacroFilePath(DataFolder(), Store().LoadMacroList().at(index).identity);
   }
-  // A file command: done, nothing on err, no command to the keyboard.
-  void Done(const std::vector<std::string>& arguments) {
-    SCOPED_TRACE(arguments[0]);
-    EXPECT_EQ(Run(arguments), 0) << err_.str();
-    EXPECT_EQ(err_.str(), "");
-    EXPECT_EQ(Firmware().Counters().commands, 0u);
-  }
   std::vector<std::string> Lines(const std::vector<std::string>& arguments) {
     Done(arguments);
-    std::vector<std::string> lines;
-    std::istringstream text(out_.str());
-    for (std::string line; std::getline(text, line);) lines.push_back(line);
-    return lines;
-  }
-  Json::Value Printed() const {
-    std::istringstream stream(out_.str());
-    Json::Value value;
-    std::string errors;
-    EXPECT_TRUE(Json::parseFromStream(Json::CharReaderBuilder(), stream, &value, &errors)) << errors << out_.str();
-    return value;
+    return OutputLines();
   }
   // Everything in the data folder, name and bytes.
   static std::map<std::string, std::string> FolderContents() {

@@ -21,27 +21,10 @@ namespace {
 
 class ProfileCommands : public KeyboardRunTest {
  protected:
-  // A file command: done, nothing on err, no command to the keyboard.
-  void Done(const std::vector<std::string>& arguments) {
-    SCOPED_TRACE(arguments[0]);
-    EXPECT_EQ(Run(arguments), 0) << err_.str();
-    EXPECT_EQ(err_.str(), "");
-    EXPECT_EQ(Firmware().Counters().commands, 0u);
-  }
   // `profiles` as lines.
   std::vector<std::string> Listed() {
     EXPECT_EQ(Run({"profiles"}), 0) << err_.str();
-    std::vector<std::string> lines;
-    std::istringstream text(out_.str());
-    for (std::string line; std::getline(text, line);) lines.push_back(line);
-    return lines;
-  }
-  Json::Value Printed() const {
-    std::istringstream stream(out_.str());
-    Json::Value value;
-    std::string errors;
-    EXPECT_TRUE(Json::parseFromStream(Json::CharReaderBuilder(), stream, &value, &errors)) << errors << out_.str();
-    return value;
+    return OutputLines();
   }
   // The list of the data folder, as the program reads it.
   profiles::ProfileListFile List() const {

@@ -35,6 +35,19 @@ bool Ask(CQuenloUSBDevice& device, const char* textId) {
   return ShowOver(device, textId, true, windows::kMessageOkCancel) == 1;
 }
 
+std::optional<std::filesystem::path> AskForFile(CQuenloUSBDevice& device, dui::FileDialogMode mode,
+                                                std::string_view filterName, std::string_view patterns,
+                                                std::string_view extension) {
+  dui::FileDialogRequest request;
+  request.mode = mode;
+  const dui::CPaintManagerUI* manager = device.GetManager();
+  request.owner = manager ? manager->GetPaintWindow() : 0;
+  request.filterName = filterName;
+  request.patterns = dui::SplitFilePatterns(patterns);
+  request.defaultExtension = extension;
+  return dui::ShowFileDialog(request);
+}
+
 void TellKeySaveOutcome(CQuenloUSBDevice& device, const KeySaveOutcome& outcome) {
   if (outcome.macros == -1) {
     Tell(device, kNotSent, true);

@@ -1,10 +1,15 @@
-// What a device page tells its user: message boxes over the page's window,
-// and the outcome of sending keys and macros to the device.
+// What a device page asks and tells its user: message boxes and file
+// dialogs over the page's window, and the outcome of sending keys and
+// macros to the device.
 #pragma once
 
+#include <filesystem>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "devices/base/quenlo_usb_device.h"
+#include "ui/file_dialog.h"
 
 namespace halvorn::devices {
 
@@ -18,6 +23,13 @@ std::string WithNumber(const std::string& text, int number);
 void Tell(CQuenloUSBDevice& device, const std::string& text, bool isTextId);
 // A question over the device's window: true when the user confirmed.
 bool Ask(CQuenloUSBDevice& device, const char* textId);
+
+// A file to open or a place to save, of one type: its name as shown
+// ("Profile Files(*.json)"), its patterns ("*.json;") and the extension a
+// name typed without one gets. Nothing when the user cancelled.
+std::optional<std::filesystem::path> AskForFile(CQuenloUSBDevice& device, dui::FileDialogMode mode,
+                                                std::string_view filterName, std::string_view patterns,
+                                                std::string_view extension);
 
 // Tells what went wrong sending keys and macros: the macros did not go
 // ("message_text_7") or do not fit ("message_text_16" with how much too

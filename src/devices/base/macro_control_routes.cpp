@@ -39,14 +39,7 @@ void WithPanel(CQuenloUSBDevice& device, TNotifyUI& msg, RouteHit) {
 }
 
 std::optional<std::filesystem::path> AskForFile(CQuenloUSBDevice& device, dui::FileDialogMode mode) {
-  dui::FileDialogRequest request;
-  request.mode = mode;
-  const dui::CPaintManagerUI* manager = device.GetManager();
-  request.owner = manager ? manager->GetPaintWindow() : 0;
-  request.filterName = kMacroFilter;
-  request.patterns = dui::SplitFilePatterns(kMacroPatterns);
-  request.defaultExtension = kMacroExtension;
-  return dui::ShowFileDialog(request);
+  return devices::AskForFile(device, mode, kMacroFilter, kMacroPatterns, kMacroExtension);
 }
 
 // The keys that play the saved macro play it as it is now.

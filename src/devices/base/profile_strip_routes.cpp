@@ -49,14 +49,7 @@ void TellResult(CQuenloUSBDevice& device, ProfileResult result) {
 }
 
 std::optional<std::filesystem::path> AskForFile(CQuenloUSBDevice& device, dui::FileDialogMode mode) {
-  dui::FileDialogRequest request;
-  request.mode = mode;
-  const dui::CPaintManagerUI* manager = device.GetManager();
-  request.owner = manager ? manager->GetPaintWindow() : 0;
-  request.filterName = kProfileFilter;
-  request.patterns = dui::SplitFilePatterns(kProfilePatterns);
-  request.defaultExtension = kProfileExtension;
-  return dui::ShowFileDialog(request);
+  return devices::AskForFile(device, mode, kProfileFilter, kProfilePatterns, kProfileExtension);
 }
 
 template <void (*Handle)(CQuenloUSBDevice&, CDeviceProfileUI&)>
