@@ -16,6 +16,7 @@
 #include "devices/controls/key_set_control.h"
 #include "devices/controls/light_control.h"
 #include "devices/controls/macro_control.h"
+#include "devices/controls/record_button.h"
 #include "devices/controls/select_panel.h"
 #include "devices/keyboard/quenlo_keyboard_device.h"
 #include "pages/circle_progress.h"
@@ -82,7 +83,7 @@ struct ProgramTag {
   const char* tag;
   dui::CControlUI* (*create)();
 };
-constexpr std::array<ProgramTag, 8> kProgramTags{{
+constexpr std::array<ProgramTag, 9> kProgramTags{{
     {"QuenloKeyboardDevice", []() -> dui::CControlUI* { return new devices::CQuenloKeyboardDevice; }},
     {"CircleProgress", []() -> dui::CControlUI* { return new pages::CCircleProgressUI; }},
     {"SelectPanel", []() -> dui::CControlUI* { return new devices::CSelectPanelUI; }},
@@ -91,6 +92,7 @@ constexpr std::array<ProgramTag, 8> kProgramTags{{
     {"LightControl", []() -> dui::CControlUI* { return new devices::CLightControlUI; }},
     {"DeviceProfile", []() -> dui::CControlUI* { return new devices::CDeviceProfileUI; }},
     {"MacroControl", []() -> dui::CControlUI* { return new devices::CMacroControlUI; }},
+    {"RedioMacroButton", []() -> dui::CControlUI* { return new devices::CRedioMacroButtonUI; }},
 }};
 
 }  // namespace

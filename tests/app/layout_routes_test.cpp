@@ -60,6 +60,7 @@ const std::map<std::string, std::vector<std::string>, std::less<>>& SentByClass(
       {"ListLabelElement", {}},
       {"ListContainerElement", {}},
       {"Button", {dui::kNotifyClick}},
+      {"RedioMacroButton", {dui::kNotifyClick}},
       {"Option", {dui::kNotifyClick, dui::kNotifySelectChanged}},
       {"Edit", {dui::kNotifyTextChanged, dui::kNotifyReturn, dui::kNotifySetFocus, dui::kNotifyKillFocus}},
       {"RichEdit", {dui::kNotifyTextChanged, dui::kNotifyReturn, dui::kNotifySetFocus, dui::kNotifyKillFocus}},

@@ -9,6 +9,7 @@
 #include "app/keyboard_window_fixture.h"
 #include "cli/halvornctl.h"
 #include "devices/controls/macro_control.h"
+#include "devices/controls/record_button.h"
 #include "devices/keyboard/macro_download.h"
 #include "profiles/json_file.h"
 #include "profiles/key_function.h"
@@ -85,6 +86,11 @@ TEST_F(MacroEditor, AMacroRecordedEditedAndGivenToAKeyIsWhatTheKeyboardPlays) {
   EXPECT_FALSE(window_->IsSelectorEnabled()) << "no other device while recording";
   EXPECT_TRUE(Named("macro_btn_stopredio")->IsReallyVisible());
   EXPECT_FALSE(Named("macro_btn_starredio")->IsVisible());
+  // The stop button pulses while the recording runs.
+  auto* stop = dynamic_cast<devices::CRedioMacroButtonUI*>(Named("macro_btn_stopredio"));
+  ASSERT_NE(stop, nullptr);
+  EXPECT_TRUE(stop->IsPulsing());
+  EXPECT_TRUE(RunUntil([&] { return stop->PulseColour() != stop->GetBkColor(); }, 500ms)) << "it does not pulse";
   Key('A', true);
   Key('A', true);  // held: repeats
   Key('A', false);
@@ -100,6 +106,7 @@ TEST_F(MacroEditor, AMacroRecordedEditedAndGivenToAKeyIsWhatTheKeyboardPlays) {
   EXPECT_FALSE(Panel().IsRecording());
   EXPECT_TRUE(window_->IsSelectorEnabled());
   EXPECT_FALSE(dui::CKeyCapture::IsActive());
+  EXPECT_FALSE(stop->IsPulsing());
 
   const std::vector<MacroEventRecord> recorded = {
       {40, 10, true, 0x04}, {40, 10, false, 0x04}, {40, 1, true, 1},      {40, 1, false, 1},

@@ -4,6 +4,7 @@
 #include <array>
 #include <utility>
 
+#include "devices/controls/record_button.h"
 #include "platform/message_queue.h"
 #include "platform/tick_clock.h"
 #include "profiles/key_names.h"
@@ -355,6 +356,7 @@ void CMacroControlUI::SetRecordingLook(bool recording) {
   }
   if (dui::CControlUI* start = Find("macro_btn_starredio")) start->SetVisible(!recording);
   if (dui::CControlUI* stop = Find("macro_btn_stopredio")) stop->SetVisible(recording);
+  if (auto* stop = FindAs<CRedioMacroButtonUI>("macro_btn_stopredio")) stop->SetPulsing(recording);
   if (!recording) EnableMacroTools(GetSelectedMacroIndex() >= 0);
 }
 
