@@ -287,7 +287,7 @@ const CommandSpec kCommands[] = {
     {.name = "macro-show",
      .arguments = "NAME",
      .summary = "the events of macro NAME, one a line",
-     .details = "The events of macro NAME, one a line: the position, the delay before it in ms\n"
+     .details = "The events of macro NAME, one a line: the position, the pause after it in ms\n"
                 "and the event in words: a key (down a, up left-ctrl), a mouse button (down\n"
                 "mouse:left), a movement (move left 5), or the raw numbers of any other event\n"
                 "(type 7 button 3 down).",
