@@ -79,7 +79,7 @@ void DeleteClicked(CQuenloUSBDevice& device, CMacroControlUI& panel, TNotifyUI&)
 
 void RenameClicked(CQuenloUSBDevice& device, CMacroControlUI& panel, TNotifyUI&) {
   const int index = panel.GetSelectedMacroIndex();
-  auto* edit = dynamic_cast<dui::CControlUI*>(dui::FindNamedControl(panel, "macro_edit_macroname"));
+  const dui::CControlUI* edit = dui::FindNamedControl(panel, "macro_edit_macroname");
   if (index < 0 || !edit) return;
   const std::string name = edit->GetText();
   if (profiles::IsBlankProfileName(name)) {

@@ -56,9 +56,22 @@ dui::CControlUI* CDeviceProfileUI::Find(std::string_view name) const {
   return dui::FindNamedControl(root, name);
 }
 
-dui::CComboUI* CDeviceProfileUI::Combo() const { return dynamic_cast<dui::CComboUI*>(Find(kComboName)); }
-dui::CEditUI* CDeviceProfileUI::NameEdit() const { return dynamic_cast<dui::CEditUI*>(Find(kNameEditName)); }
-dui::CControlUI* CDeviceProfileUI::Menu() const { return Find(kMenuName); }
+// Found once: the page keeps its controls as long as the strip lives, and
+// the menu is placed at every layout.
+dui::CComboUI* CDeviceProfileUI::Combo() const {
+  if (!combo_) combo_ = dynamic_cast<dui::CComboUI*>(Find(kComboName));
+  return combo_;
+}
+
+dui::CEditUI* CDeviceProfileUI::NameEdit() const {
+  if (!nameEdit_) nameEdit_ = dynamic_cast<dui::CEditUI*>(Find(kNameEditName));
+  return nameEdit_;
+}
+
+dui::CControlUI* CDeviceProfileUI::Menu() const {
+  if (!menu_) menu_ = Find(kMenuName);
+  return menu_;
+}
 
 void CDeviceProfileUI::InitProfileList() {
   const uint16_t kind = WiredType(static_cast<uint16_t>(kind_));

@@ -91,6 +91,9 @@ class CDeviceProfileUI : public dui::CHorizontalLayoutUI {
   std::filesystem::path folder_;
   std::filesystem::path defaultFile_;
   std::string currentId_;
+  mutable dui::CComboUI* combo_ = nullptr;
+  mutable dui::CEditUI* nameEdit_ = nullptr;
+  mutable dui::CControlUI* menu_ = nullptr;
 };
 
 }  // namespace halvorn::devices
