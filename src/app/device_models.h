@@ -43,7 +43,7 @@ inline constexpr std::array<DeviceModel, 4> kDeviceModelTable{{
 }};
 
 inline constexpr std::array<DevicePage, 4> kDevicePageTable{{
-    {15, 11, 1, -1, "XML\\DeviceXml\\mousedevice.xml", "torva_light"},
+    {15, 16, 1, -1, "XML\\DeviceXml\\mousedevice.xml", "torva_light"},
     {170, 170, 0, -1, "XML\\DeviceXml\\keyboarddevice.xml", "torva_light"},
     {15, 0, 0, -1, "XML\\DeviceXml\\mousepaddevice.xml", "torva_light"},
     {13, 0, 0, -1, "XML\\DeviceXml\\vo6533device.xml", "torva_light"},

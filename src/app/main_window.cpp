@@ -19,6 +19,7 @@
 #include "devices/controls/record_button.h"
 #include "devices/controls/select_panel.h"
 #include "devices/keyboard/quenlo_keyboard_device.h"
+#include "devices/mouse/quenlo_mouse_device.h"
 #include "pages/circle_progress.h"
 #include "platform/debug_output.h"
 #include "platform/instance_channel.h"
@@ -83,8 +84,9 @@ struct ProgramTag {
   const char* tag;
   dui::CControlUI* (*create)();
 };
-constexpr std::array<ProgramTag, 9> kProgramTags{{
+constexpr std::array<ProgramTag, 10> kProgramTags{{
     {"QuenloKeyboardDevice", []() -> dui::CControlUI* { return new devices::CQuenloKeyboardDevice; }},
+    {"QuenloMouseDevice", []() -> dui::CControlUI* { return new devices::CQuenloMouseDevice; }},
     {"CircleProgress", []() -> dui::CControlUI* { return new pages::CCircleProgressUI; }},
     {"SelectPanel", []() -> dui::CControlUI* { return new devices::CSelectPanelUI; }},
     {"DeviceKeyButton", []() -> dui::CControlUI* { return new devices::CDeviceKeyButtonUI; }},

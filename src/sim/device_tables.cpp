@@ -1,6 +1,7 @@
 #include "sim/device_tables.h"
 
 #include "sim/report_descriptors.h"
+#include "transport/device_commands.h"
 
 namespace halvorn::sim {
 namespace {
@@ -184,7 +185,7 @@ const DeviceTable kMouseTable{
     .onboardProfiles = 4,
     .dpiStageByte = 12,
     .keyTable = kMouseButtons,
-    .recoilMemory = 4096,  // four guns of 30 shots of 6 events: 2920 bytes
+    .recoilMemory = kRecoilMemoryBytes,  // four guns of 30 shots of 6 events: 2920 bytes
     .streamLength = 510,
     .status = {100, 0, 0, 0, 0, 0, 0, 0},
     .profileEvent = 0x1000,

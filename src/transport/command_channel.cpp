@@ -25,6 +25,7 @@ constexpr ResultName kResultNames[] = {
     {kResultBadBank, "key-table bank other than 0"},
     {kResultTooManyKeys, "the device reports more keys than a key table holds"},
     {kResultAddressPastEnd, "address past the end of the device's memory"},
+    {kResultImageTooLarge, "larger than the device's memory for it"},
 };
 
 using Clock = std::chrono::steady_clock;

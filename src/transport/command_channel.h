@@ -25,6 +25,7 @@ enum CommandResult : int {
   kResultBadBank = -201,      // a key-table bank other than 0
   kResultTooManyKeys = -202,  // the device reports more keys than a key table holds
   kResultAddressPastEnd = -203,  // a transfer's addresses would pass 0xFFFF
+  kResultImageTooLarge = -204,   // an image larger than the device's memory for it
 };
 
 // "success", "no reply", ... for messages to people.

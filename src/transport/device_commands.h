@@ -24,6 +24,8 @@ inline constexpr uint32_t kDeviceInformationLength = 34;
 inline constexpr uint32_t kMacroMemoryUnitBytes = 128;
 inline constexpr uint32_t kColourPageSize = 512;
 inline constexpr uint32_t kRecoilChunkSize = 56;
+// The mouse's memory for recoil patterns.
+inline constexpr uint32_t kRecoilMemoryBytes = 4096;
 
 int BeginTransfer(CommandChannel& channel);
 int EndTransfer(CommandChannel& channel, int unused = 0);  // waits 10 ms first

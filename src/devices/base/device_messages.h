@@ -24,5 +24,7 @@ inline constexpr MessageId kUwmStreamFrame = 3334;
 inline constexpr MessageId kUwmMacroRecording = 3335;
 // The selector entry's timer that runs the device's re-read.
 inline constexpr uintptr_t kEntryRereadTimer = 1002;
+// How long after a synchronisation request the entry asks for a re-read.
+inline constexpr uint32_t kRereadDelayMs = 50;
 
 }  // namespace halvorn::devices

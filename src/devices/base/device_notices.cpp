@@ -2,6 +2,7 @@
 
 #include "ui/paint_manager.h"
 #include "ui/resource_manager.h"
+#include "windows/color_select_wnd.h"
 #include "windows/msg_wnd.h"
 
 namespace halvorn::devices {
@@ -57,6 +58,15 @@ void TellKeySaveOutcome(CQuenloUSBDevice& device, const KeySaveOutcome& outcome)
     Tell(device, kNotSent, true);
   }
   if (!outcome.profileSaved) Tell(device, kProfileNotSaved, true);
+}
+
+std::optional<uint32_t> AskForColour(CQuenloUSBDevice& device, uint32_t colour) {
+  const auto folder = device.DataFolderPath();
+  const windows::ColourPickerFolders folders{folder ? std::optional(folder->parent_path()) : std::nullopt,
+                                             device.DefaultProfilePath().parent_path()};
+  const dui::CPaintManagerUI* manager = device.GetManager();
+  return windows::PickColour(manager ? manager->GetPaintWindow() : 0, colour,
+                             manager ? manager->GetDPI().GetDPI() : 96, folders);
 }
 
 }  // namespace halvorn::devices

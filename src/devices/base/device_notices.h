@@ -31,6 +31,10 @@ std::optional<std::filesystem::path> AskForFile(CQuenloUSBDevice& device, dui::F
                                                 std::string_view filterName, std::string_view patterns,
                                                 std::string_view extension);
 
+// The colour picker over the device's window, opened on `colour`
+// (0xAARRGGBB); the colour chosen, or nothing when the user cancelled.
+std::optional<uint32_t> AskForColour(CQuenloUSBDevice& device, uint32_t colour);
+
 // Tells what went wrong sending keys and macros: the macros did not go
 // ("message_text_7") or do not fit ("message_text_16" with how much too
 // large), the key tables did not go, the profile was not saved. Nothing

@@ -10,13 +10,17 @@
 namespace halvorn::devices {
 namespace {
 
-void KeyClicked(CQuenloUSBDevice& device, dui::TNotifyUI&, dui::RouteHit hit) {
+// The button's key position: a mouse's buttons, named by their kind, sit
+// at the positions its button table gives them.
+void KeyClicked(CQuenloUSBDevice& device, dui::TNotifyUI& msg, dui::RouteHit) {
+  const std::optional<int> position = device.KeyPositionOf(msg.sender);
+  if (!position) return;
   switch (device.FunctionPanelType()) {
     case kKeyFunctionPanelType:
-      OpenKeyAssignment(device, {hit.number});
+      OpenKeyAssignment(device, {*position});
       break;
     case kLightingFunctionPanelType:
-      ToggleCustomColourKey(device, hit.number);
+      ToggleCustomColourKey(device, *position);
       break;
     default:
       break;

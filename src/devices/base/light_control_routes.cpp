@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "devices/base/device_notices.h"
 #include "devices/controls/device_key_button.h"
 #include "devices/controls/light_control.h"
 #include "ui/color_palette.h"
@@ -10,7 +11,6 @@
 #include "ui/option.h"
 #include "ui/paint_manager.h"
 #include "ui/slider.h"
-#include "windows/color_select_wnd.h"
 
 namespace halvorn::devices {
 namespace {
@@ -128,13 +128,7 @@ void SwatchClicked(CQuenloUSBDevice& device, TNotifyUI&, RouteHit hit) {
 
 // The colour display opens the colour picker on its colour.
 void ColourDisplayClicked(CQuenloUSBDevice& device, TNotifyUI& msg, RouteHit) {
-  const auto folder = device.DataFolderPath();
-  const windows::ColourPickerFolders folders{folder ? std::optional(folder->parent_path()) : std::nullopt,
-                                             device.DefaultProfilePath().parent_path()};
-  const dui::CPaintManagerUI* manager = device.GetManager();
-  const auto chosen = windows::PickColour(manager ? manager->GetPaintWindow() : 0, msg.sender->GetBkColor(),
-                                          manager ? manager->GetDPI().GetDPI() : 96, folders);
-  if (chosen) ColourChosen(device, *chosen);
+  if (const auto chosen = AskForColour(device, msg.sender->GetBkColor())) ColourChosen(device, *chosen);
 }
 
 void CustomGroupChosen(CQuenloUSBDevice& device, TNotifyUI& msg, RouteHit) {

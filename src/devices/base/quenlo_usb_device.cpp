@@ -207,6 +207,16 @@ void CQuenloUSBDevice::BindPageButtons(CSelectPanelUI* panel) {
   }
 }
 
+void CQuenloUSBDevice::SetKeyButton(int position, CDeviceKeyButtonUI* button) {
+  if (position >= 0 && position < GetKeyCount()) keyButtons_[static_cast<size_t>(position)] = button;
+}
+
+std::optional<int> CQuenloUSBDevice::KeyPositionOf(const dui::CControlUI* control) const {
+  const auto found = std::find(keyButtons_.begin(), keyButtons_.end(), control);
+  if (!control || found == keyButtons_.end()) return std::nullopt;
+  return static_cast<int>(found - keyButtons_.begin());
+}
+
 void CQuenloUSBDevice::RenderBreathing() { lighting_.RenderBreathing(lightRecord_); }
 void CQuenloUSBDevice::RenderFourColourBreathing() { lighting_.RenderFourColourBreathing(lightRecord_); }
 void CQuenloUSBDevice::RenderStatic() { lighting_.RenderStatic(lightRecord_); }

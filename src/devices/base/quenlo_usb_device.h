@@ -209,6 +209,8 @@ class CQuenloUSBDevice : public dui::CHorizontalLayoutUI,
   // The button of a key or LED position; null where the page has none.
   CDeviceKeyButtonUI* KeyButton(int position) const;
   CDeviceKeyButtonUI* LedButton(int position) const;
+  // The key position whose button the control is; nothing for another control.
+  std::optional<int> KeyPositionOf(const dui::CControlUI* control) const;
   CSelectPanelUI* GetSelectPanel() const { return selectPanel_; }
 
   // --- folders. The device folder in the user's data folder (created with
@@ -386,6 +388,8 @@ class CQuenloUSBDevice : public dui::CHorizontalLayoutUI,
   // whose user data is "light_" + n to LED positions (within the counts);
   // null: no buttons.
   void BindPageButtons(CSelectPanelUI* panel);
+  // Binds a key position to a button of the page (null: none).
+  void SetKeyButton(int position, CDeviceKeyButtonUI* button);
   // Reads the power status (in receiver mode only while the link is up) and
   // shows it on the power indicator; the status read, or nothing.
   std::optional<std::array<uint8_t, kPowerStatusLength>> ShowPowerStatus();

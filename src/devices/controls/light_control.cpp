@@ -89,6 +89,16 @@ constexpr EffectLayout kKeyboardLayouts[] = {
     {{29}, 1, "EEEEEDE", kSpeedHidden | kMusicShown},
     {{30}, 1, "EDDDEDD", kColourDisabled},
 };
+// The mouse's built-in modes (0-11); its user-made ones (12 on) are others.
+constexpr EffectLayout kMouseLayouts[] = {
+    {{0, 5, 9}, 3, "EEEEEEE"},
+    {{1}, 1, "EDDDEED", kColourDisabled},
+    {{2, 4, 6}, 3, "EEEEEED"},
+    {{3}, 1, "EEEEEDD"},
+    {{7, 8}, 2, "EDDDEED", kColourDisabled},
+    {{10}, 1, "EDDDDDD", kSpeedHidden | kColourDisabled},
+    {{11}, 1, "EEEEEDE", kSpeedHidden | kMusicShown},
+};
 constexpr EffectLayout kOtherEffect{{}, 0, "EDDDDDD"};
 
 // Each device kind's table; a kind joins with its rows.
@@ -96,7 +106,8 @@ struct KindLayouts {
   LightDeviceKind kind;
   std::span<const EffectLayout> rows;
 };
-constexpr KindLayouts kLayoutsByKind[] = {{LightDeviceKind::kKeyboard, kKeyboardLayouts}};
+constexpr KindLayouts kLayoutsByKind[] = {{LightDeviceKind::kKeyboard, kKeyboardLayouts},
+                                          {LightDeviceKind::kMouse, kMouseLayouts}};
 
 const EffectLayout& LayoutOf(LightDeviceKind kind, int effect) {
   const auto table = std::find_if(std::begin(kLayoutsByKind), std::end(kLayoutsByKind),

@@ -26,7 +26,7 @@ class CColorPaletteUI;
 
 namespace halvorn::devices {
 
-enum class LightDeviceKind { kKeyboard = 1 };
+enum class LightDeviceKind { kKeyboard = 1, kMouse = 2 };
 
 class CLightControlUI : public dui::CHorizontalLayoutUI {
  public:

@@ -34,8 +34,6 @@ inline constexpr uint16_t kProfileSyncRequest = 0x402;
 inline constexpr uint16_t kCountedEvent = 0x404;
 inline constexpr uint16_t kKeyPressBase = 0x500;
 inline constexpr uint16_t kKeyReleaseBase = 0x600;
-// How long after a synchronisation request the entry asks for a re-read.
-inline constexpr uint32_t kRereadDelayMs = 50;
 // How many repeat-delay choices the page offers (250 ms apart from 250 ms).
 inline constexpr int kRepeatDelayChoices = 4;
 

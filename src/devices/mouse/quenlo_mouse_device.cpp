@@ -1,0 +1,622 @@
+#include "devices/mouse/quenlo_mouse_device.h"
+
+#include <algorithm>
+
+#include "devices/base/device_messages.h"
+#include "devices/base/key_picture_routes.h"
+#include "devices/base/key_set_routes.h"
+#include "devices/base/light_control_routes.h"
+#include "devices/base/macro_control_routes.h"
+#include "devices/base/profile_strip_routes.h"
+#include "devices/controls/key_set_control.h"
+#include "devices/controls/light_control.h"
+#include "devices/controls/select_panel.h"
+#include "devices/keyboard/macro_download.h"
+#include "devices/mouse/performance_page.h"
+#include "devices/mouse/performance_routes.h"
+#include "devices/mouse/recoil_image.h"
+#include "platform/debug_output.h"
+#include "platform/tick_clock.h"
+#include "profiles/macro_store.h"
+#include "profiles/profile_list.h"
+#include "ui/paint_manager.h"
+
+namespace halvorn::devices {
+
+using profiles::KeyListEntry;
+
+namespace {
+
+constexpr const char* kKeyPanelName = "mouse_device_key_light";
+// The mouse's lists in the lighting-name files.
+constexpr int kLightTable = 0;
+constexpr uint32_t kNoLinkSleepMs = 100;
+// The preview's clock: ticks of 1/64 s, as the keyboard's.
+constexpr uint64_t kTicksPerSecond = 64;
+constexpr uint32_t kMsPerTick = 1000 / kTicksPerSecond;
+// While nothing streams only the LED buttons show the records: the thread
+// wakes about as often as they are painted, or (in the tray) seldom, and
+// catches the ticks up.
+constexpr uint32_t kShownPassMs = 60;
+constexpr uint32_t kHiddenPassMs = 250;
+constexpr uint64_t kMaxCatchUpTicks = kHiddenPassMs * kTicksPerSecond / 1000 + 8;
+
+bool IsMacroReference(uint8_t type) { return profiles::IsMacroAssignment(type); }
+
+}  // namespace
+
+CQuenloMouseDevice::CQuenloMouseDevice(std::shared_ptr<hid::HidBackend> backend)
+    : CQuenloUSBDevice(backend), engine_(Lighting()) {
+  AddPageRoutes<CQuenloUSBDevice>(*this, KeyPictureRoutes());
+  AddPageRoutes<CQuenloUSBDevice>(*this, LightControlRoutes());
+  AddPageRoutes<CQuenloUSBDevice>(*this, KeySetRoutes());
+  AddPageRoutes<CQuenloUSBDevice>(*this, ProfileStripRoutes());
+  AddPageRoutes<CQuenloUSBDevice>(*this, MacroControlRoutes());
+  AddPageRoutes<CQuenloUSBDevice>(*this, MacroMenuRoutes());
+  AddPageRoutes(*this, PerformanceRoutes());
+}
+
+CQuenloMouseDevice::~CQuenloMouseDevice() {
+  StopMacroRecording();
+  AbortWaits();
+  StopThreads();
+  if (dui::CPaintManagerUI* manager = GetManager()) manager->RemoveNotifier(this);
+}
+
+void CQuenloMouseDevice::Initialize() {
+  if (dui::CPaintManagerUI* manager = GetManager()) manager->AddNotifier(this);
+  if (GetPageLayoutName().empty()) {
+    CQuenloUSBDevice::Initialize();
+    return;
+  }
+  auto* panel = dynamic_cast<CSelectPanelUI*>(
+      FindControl([](dui::CControlUI* control) { return control->GetName() == kKeyPanelName; }));
+  // The picture's "key_" + n buttons are the button kinds; they move to
+  // their kinds' key positions once the mouse says where those are.
+  BindPageButtons(panel);
+  for (size_t k = 0; k < kMouseButtonKinds; ++k) kindButtons_[k] = KeyButton(static_cast<int>(k));
+  BindButtonKinds();
+  if (CKeySetControlUI* keys = KeySetPanel()) keys->SetDeviceKind(KeySetDeviceKind::kMouse);
+  if (CLightControlUI* light = LightPanel()) light->SetDeviceKind(LightDeviceKind::kMouse);
+  InitProfileStrip();
+  SetUpMacroPanel(*this);
+}
+
+void CQuenloMouseDevice::BindButtonKinds() {
+  for (int j = 0; j < GetKeyCount(); ++j) SetKeyButton(j, nullptr);
+  for (size_t k = 0; k < kMouseButtonKinds; ++k) {
+    if (!kindButtons_[k]) continue;
+    const int position = buttonPositions_[k];
+    // A kind the mouse does not have keeps its button unbound (and hidden).
+    kindButtons_[k]->SetVisible(position != kNoButtonPosition);
+    if (position != kNoButtonPosition) SetKeyButton(position, kindButtons_[k]);
+  }
+}
+
+void CQuenloMouseDevice::PostToWindow(MessageId message, WParam wParam, LParam lParam) const {
+  if (GetMainWindow()) MessageQueue::Main().Post(GetMainWindow(), message, wParam, lParam);
+}
+
+// --- profile ------------------------------------------------------------------
+
+void CQuenloMouseDevice::UpdateProfilePaths() {
+  profile_.SetDeviceIndex(0);
+  profile_.SetDefaultProfilePath(DefaultProfilePath());
+  const auto folder = DataFolderPath();
+  if (!folder) return;
+  profile_.SetLightConfigPath(*folder / profiles::kLightConfigFile);
+  if (const auto file = profiles::SelectedProfileFile(*folder, DefaultProfilePath())) profile_.SetProfilePath(*file);
+}
+
+void CQuenloMouseDevice::FetchProfile() {
+  keyList_ = profile_.GetKeyList();
+  CQuenloUSBDevice::SetLightRecord(profile_.GetLightInfo());
+  KeepLightRecord(profile_.GetLightInfo());
+  stages_ = profile_.GetDpiStages();
+  activeStage_ = profile_.GetActiveDpiStage();
+  systemStages_ = profile_.GetMouseSystemStages();
+  corrections_ = profile_.GetCorrectInfo();
+}
+
+bool CQuenloMouseDevice::LoadProfile() {
+  UpdateProfilePaths();
+  if (profile_.GetProfilePath().empty()) return false;
+  profile_.Load(profile_.GetProfilePath());
+  if (const auto folder = DataFolderPath()) {
+    const profiles::ProfileListFile list(*folder, DefaultProfilePath());
+    if (list.MendFileName(list.Selected(), ProfileName())) profile_.Load(profile_.GetProfilePath());
+  }
+  FetchProfile();
+  // Button kinds whose positions the table did not give are found by the
+  // profile's defaults.
+  buttonPositions_ = FindButtonPositions(keyList_, buttonTable_, std::max<size_t>(
+                                                                     Information().KeyPositions(), keyList_.size()));
+  BindButtonKinds();
+  MarkChangedKeys(KeyLayer::kStandard);
+  return true;
+}
+
+ProfileSwitchOutcome CQuenloMouseDevice::UseProfile(int index) {
+  ProfileSwitchOutcome outcome;
+  const auto folder = DataFolderPath();
+  if (!folder) return outcome;
+  profiles::ProfileListFile list(*folder, DefaultProfilePath());
+  if (list.Select(index) != profiles::ProfileResult::kDone) return outcome;
+  LoadProfile();
+  LoadLightSettings();
+  outcome.settings = SettingsDownload(0);
+  outcome.keys = StoreKeyAssignments(KeyLayer::kStandard, {});
+  RefreshPage();
+  return outcome;
+}
+
+std::string CQuenloMouseDevice::ProfileName() const { return profile_.StoredProfileName(); }
+
+bool CQuenloMouseDevice::SaveProfile() { return profile_.Save(); }
+
+void CQuenloMouseDevice::ResetToDefaults() {
+  UpdateProfilePaths();
+  if (!profile_.LoadDefaultDocument()) return;
+  FetchProfile();
+  if (!profile_.GetProfilePath().empty()) profile_.Save();
+  LoadLightSettings();
+  RefreshPage();
+}
+
+void CQuenloMouseDevice::SetLightRecord(const profiles::LightInfoRecord& record) {
+  KeepLightRecord(record);
+  profile_.SetLightInfo(record);
+}
+
+void CQuenloMouseDevice::KeepLightRecord(const profiles::LightInfoRecord& record) {
+  CQuenloUSBDevice::SetLightRecord(record);
+  std::lock_guard lock(threadRecordMutex_);
+  threadRecord_ = record;
+}
+
+profiles::LightInfoRecord CQuenloMouseDevice::ThreadRecord() const {
+  std::lock_guard lock(threadRecordMutex_);
+  return threadRecord_;
+}
+
+void CQuenloMouseDevice::SetMusicLightRecord(const profiles::AudioLightInfoRecord& record) {
+  profile_.SetAudioLightInfo(record);
+  profile_.Save();
+  LoadLightSettings();
+}
+
+void CQuenloMouseDevice::MusicLevels(std::span<const uint8_t>) {
+  // The music lighting is drawn by the music effects once they feed the mouse.
+}
+
+void CQuenloMouseDevice::LoadNameLists() {
+  profiles::LoadDefaultLightNames(DefaultProfilePath().parent_path() / profiles::kDefaultLightFile, kLightTable,
+                                  lightNames_);
+  if (const auto folder = DataFolderPath()) {
+    profiles::LoadUserLightNames(*folder / profiles::kLightConfigFile, kLightTable, lightNames_);
+  }
+}
+
+std::vector<std::string> CQuenloMouseDevice::MacroList() const {
+  std::vector<std::string> names;
+  if (const auto folder = DataFolderPath()) {
+    for (const profiles::MacroEntry& entry : profiles::LoadMacroList(*folder)) names.push_back(entry.name);
+  }
+  return names;
+}
+
+profiles::DeleteMacroResult CQuenloMouseDevice::DeleteMacro(size_t index, const profiles::MacroPrompts& prompts) {
+  const auto folder = DataFolderPath();
+  if (!folder) return {};
+  profiles::MacroStore store(*folder, prompts);
+  const profiles::DeleteMacroResult result =
+      store.DeleteMacro(index, profile_.GetProfilePath().stem().string(), profile_);
+  if (result.currentProfileChanged) {
+    LoadProfile();
+    StoreKeyAssignments(KeyLayer::kStandard, {});
+    RefreshPage();
+  }
+  return result;
+}
+
+bool CQuenloMouseDevice::HasEffect(int effect) const {
+  const auto& visible = lightNames_.effectVisible;
+  return effect >= 0 && static_cast<size_t>(effect) < lightNames_.effectNames.size() &&
+         !lightNames_.effectNames[static_cast<size_t>(effect)].empty() &&
+         (static_cast<size_t>(effect) >= visible.size() || visible[static_cast<size_t>(effect)] != 0);
+}
+
+bool CQuenloMouseDevice::UsesMacro(size_t index) const { return profiles::RefersToMacro(keyList_, index); }
+
+void CQuenloMouseDevice::MacrosChanged() {
+  const size_t macros = MacroList().size();
+  bool reset = false;
+  for (KeyListEntry& key : keyList_) {
+    if (IsMacroReference(key.type) && key.code1 >= macros) {
+      key.type = key.defaultType;
+      key.code1 = key.defaultCode1;
+      key.code2 = key.defaultCode2;
+      reset = true;
+    }
+  }
+  if (!reset) return;
+  profile_.SetKeyList(keyList_);
+  profile_.Save();
+  MarkChangedKeys(KeyLayer::kStandard);
+}
+
+// --- lighting ------------------------------------------------------------------
+
+void CQuenloMouseDevice::LoadLightSettings() {
+  const profiles::LightInfoRecord record = profile_.GetLightInfo();
+  KeepLightRecord(record);
+  const profiles::AudioLightInfoRecord audio = profile_.GetAudioLightInfo();
+  SetMusicLightSettings(audio.audioMode, 0, 0);
+  if (record.selectItem != currentMode_) {
+    currentMode_ = record.selectItem;
+    engine_.Start(record);
+  }
+  Lighting().LoadPerLedEffects(profile_.GetLightList());
+  profile_.LoadLightConfig(profile_.GetLightConfigPath());
+  Lighting().LoadUserEffect(profile_.LoadCustomEffect());
+}
+
+uint32_t CQuenloMouseDevice::LightThreadPass() {
+  CommandChannel& channel = Channel();
+  if (!channel.IsOpen()) return kNoLinkSleepMs;
+  // Synchronised lighting draws instead; the clock starts again after it.
+  if (channel.LightPaused()) {
+    clockStarted_ = false;
+    return kMsPerTick;
+  }
+  const uint64_t now = TickCount();
+  const uint64_t tick = now * kTicksPerSecond / 1000;
+  if (!clockStarted_) {
+    lastTick_ = tick;
+    clockStarted_ = true;
+  }
+  const uint64_t due = std::min<uint64_t>(tick - lastTick_, kMaxCatchUpTicks);
+  lastTick_ = tick;
+  const profiles::LightInfoRecord record = ThreadRecord();
+  for (uint64_t i = 0; i < due; ++i) RunTick(record);
+  const bool streams = record.selectItem == kStreamingLightMode;
+  if (streams) return kLightPassMs;
+  // Asleep until the tick of the next frame, but no longer than the
+  // buttons' painting allows.
+  uint64_t ticksToFrame = 1;
+  if (MouseLightingEngine::HasFrame(record.selectItem) && Lighting().PerLedEffectsIdle()) {
+    const uint32_t threshold = std::max<uint32_t>(MouseLightingEngine::FrameThreshold(record.selectItem, record.speed), 1);
+    ticksToFrame = threshold - std::min(tickCounter_, threshold - 1);
+  }
+  const uint64_t nextTickMs = ((tick + ticksToFrame) * 1000 + kTicksPerSecond - 1) / kTicksPerSecond;
+  const uint32_t pass = IsWindowHidden() ? kHiddenPassMs : kShownPassMs;
+  return static_cast<uint32_t>(std::max<uint64_t>(nextTickMs - now, pass));
+}
+
+void CQuenloMouseDevice::RunTick(const profiles::LightInfoRecord& record) {
+  if (MouseLightingEngine::HasFrame(record.selectItem)) {
+    if (++tickCounter_ >= MouseLightingEngine::FrameThreshold(record.selectItem, record.speed)) {
+      tickCounter_ = 0;
+      ++frames_;
+      engine_.Frame(record);
+    }
+  } else {
+    Lighting().RunUserEffect(record);
+  }
+  Lighting().ApplyPerLedEffects();
+}
+
+// --- reading the mouse ------------------------------------------------------------
+
+int CQuenloMouseDevice::Attach() {
+  CommandChannel& channel = Channel();
+  if (channel.IsOpen()) {
+    DeviceInformation information;
+    int result = BeginTransfer(channel);
+    if (result == kResultSuccess) result = ReadDeviceInformation(channel, information);
+    if (result == kResultSuccess) {
+      SetInformation(information);
+      const size_t tableLength = 3u * information.KeyPositions();
+      if (!channel.SetTableLength(static_cast<uint16_t>(tableLength))) {
+        EndTransfer(channel);
+        return kResultTooManyKeys;
+      }
+      std::vector<uint8_t> table(kMaxTableLength, 0);
+      result = ReadKeyTable(channel, table.data());
+      if (result == kResultSuccess) {
+        table.resize(tableLength);
+        buttonTable_ = std::move(table);
+      }
+    }
+    const int ended = EndTransfer(channel);
+    if (result == kResultSuccess) result = ended;
+    if (result != kResultSuccess) return result;
+  }
+  LoadProfile();
+  LoadNameLists();
+  int result = ReadState();
+  LoadLightSettings();
+  RefreshPage();
+  if (!LightThreadRunning()) StartLightThread();
+  PostToWindow(kUwmNoDeviceRefresh, Information().LinkState(), 0);
+  return result;
+}
+
+int CQuenloMouseDevice::ReadState() {
+  CommandChannel& channel = Channel();
+  channel.SetLightPaused(false);
+  MouseSettingsBlock block = lastBlock_;
+  if (channel.IsOpen()) {
+    uint8_t current = 0;
+    int result = ReadSettingsMemory(channel, &current, 1, 0);
+    if (result != kResultSuccess) return result;
+    // A byte that names no on-board profile would point past the blocks.
+    if (current >= kMouseOnboardProfiles) {
+      DebugPrintf("mouse's current on-board profile %u is out of range: profile 0 used", unsigned{current});
+      current = 0;
+    }
+    result = ReadSettingsMemory(channel, block.data(), kMouseSettingsLength,
+                                static_cast<uint16_t>(current * kMouseSettingsStride));
+    if (result != kResultSuccess) return result;
+    block[mouse_block::kCurrentProfile] = current;
+    lastBlock_ = block;
+    blockRead_ = true;
+    onboardProfile_ = current;
+  } else if (!blockRead_) {
+    return kResultNoReply;
+  }
+  profiles::LightInfoRecord light = GetLightRecord();
+  DecodeMouseLight(block, lightNames_.effectValues, light);
+  SetLightRecord(light);
+  activeStage_ = DecodeActiveStage(block);
+  deviceActiveStage_ = activeStage_;
+  profile_.SetActiveDpiStage(activeStage_);
+  profile_.Save();
+  return kResultSuccess;
+}
+
+int CQuenloMouseDevice::Reread() {
+  const int result = ReadState();
+  LoadLightSettings();
+  RefreshPage();
+  return result;
+}
+
+bool CQuenloMouseDevice::LinkCheck() {
+  CommandChannel& channel = Channel();
+  return channel.IsOpen() && channel.ReceiverMode() && QueryReceiverLink(channel);
+}
+
+void CQuenloMouseDevice::PowerRefresh() {
+  CommandChannel& channel = Channel();
+  if (IsWindowHidden() || !channel.ReceiverMode()) return;
+  if (const auto status = ShowPowerStatus()) PostToWindow(kUwmPowerChanged, (*status)[4], 0);
+}
+
+// --- downloads ----------------------------------------------------------------
+
+void CQuenloMouseDevice::SetScreenSize(uint16_t width, uint16_t height) { screenSize_ = {width, height}; }
+
+MouseBlockContent CQuenloMouseDevice::BlockContent() const {
+  return {GetLightRecord(), stages_, activeStage_, systemStages_.reportStage, corrections_};
+}
+
+int CQuenloMouseDevice::SettingsDownload(int) {
+  // The page's changes go to the on-board profile the mouse uses, so that
+  // what it shows and what it changes are one profile, and the mouse stays
+  // on that profile.
+  const int onboard = onboardProfile_.load();
+  MouseBlockArguments arguments;
+  arguments.byte0 = static_cast<uint8_t>(onboard);
+  if (screenSize_) {
+    arguments.screenWidth = screenSize_->first;
+    arguments.screenHeight = screenSize_->second;
+  } else {
+    arguments.screenWidth = static_cast<uint16_t>(lastBlock_[mouse_block::kScreenWidth] |
+                                                  lastBlock_[mouse_block::kScreenWidth + 1] << 8);
+    arguments.screenHeight = static_cast<uint16_t>(lastBlock_[mouse_block::kScreenHeight] |
+                                                   lastBlock_[mouse_block::kScreenHeight + 1] << 8);
+  }
+  const MouseSettingsBlock block = EncodeMouseSettings(BlockContent(), lightNames_.effectValues, arguments);
+  CommandChannel& channel = Channel();
+  if (!channel.IsOpen()) return kResultNoReply;
+  int result = BeginTransfer(channel);
+  if (result == kResultSuccess) {
+    result = WriteSettingsMemory(channel, block.data(), kMouseSettingsLength,
+                                 static_cast<uint16_t>(onboard * kMouseSettingsStride));
+  }
+  const int ended = EndTransfer(channel);
+  if (result == kResultSuccess) result = ended;
+  if (result == kResultSuccess) lastBlock_ = block;
+  return result;
+}
+
+std::vector<int> CQuenloMouseDevice::UsedMacros() const {
+  const auto folder = DataFolderPath();
+  if (!folder) return {};
+  return CollectUsedMacros(keyList_, *folder);
+}
+
+int CQuenloMouseDevice::ButtonDownload(const std::vector<KeyListEntry>& keys) {
+  CommandChannel& channel = Channel();
+  if (!channel.IsOpen() || buttonTable_.empty()) return kResultNoReply;
+  const auto folder = DataFolderPath();
+  const size_t macros = folder ? profiles::LoadMacroList(*folder).size() : 0;
+  std::vector<int> order = UsedMacros();
+  std::vector<uint8_t> table = buttonTable_;
+  for (const KeyListEntry& key : keys) {
+    if (3u * key.position + 2 >= table.size()) continue;
+    const KeyAssignment sent = DeviceAssignment(key, macros, order);
+    table[3u * key.position] = sent.type;
+    table[3u * key.position + 1] = sent.code1;
+    table[3u * key.position + 2] = sent.code2;
+  }
+  int result = BeginTransfer(channel);
+  if (result == kResultSuccess) result = halvorn::WriteKeyTable(channel, table.data(), 0);
+  const int ended = EndTransfer(channel);
+  if (result == kResultSuccess) result = ended;
+  if (result == kResultSuccess) buttonTable_ = table;
+  return result;
+}
+
+int CQuenloMouseDevice::ButtonDownloadCurrent() { return ButtonDownload(keyList_); }
+
+int CQuenloMouseDevice::MacroDownload() {
+  const auto folder = DataFolderPath();
+  if (!folder) return kDownloadFailed;
+  DeviceInformation information = Information();
+  const int result = DownloadMacros(Channel(), *folder, UsedMacros(), information);
+  SetInformation(information);
+  return result;
+}
+
+int CQuenloMouseDevice::RecoilDownload(std::string* problem) {
+  const auto folder = DataFolderPath();
+  if (!folder) return kResultNoReply;
+  CommandChannel& channel = Channel();
+  if (!channel.IsOpen()) return kResultNoReply;
+  const RecoilImage image = ReadRecoilImage(*folder, kRecoilMemoryBytes);
+  if (image.bytes.empty()) {
+    if (problem) *problem = image.problem;
+    DebugPrintf("mouse: recoil patterns not sent: %s", image.problem.c_str());
+    return image.problem.find("bytes") != std::string::npos ? kResultImageTooLarge : kResultNoReply;
+  }
+  int result = BeginTransfer(channel);
+  if (result == kResultSuccess) {
+    result = WriteRecoilImage(channel, image.bytes.data(), static_cast<uint32_t>(image.bytes.size()));
+  }
+  const int ended = EndTransfer(channel);
+  return result == kResultSuccess ? ended : result;
+}
+
+// --- key assignment ---------------------------------------------------------------
+
+const std::vector<KeyListEntry>& CQuenloMouseDevice::KeyLayerList(KeyLayer layer) const {
+  return layer == KeyLayer::kStandard ? keyList_ : CQuenloUSBDevice::KeyLayerList(layer);
+}
+
+bool CQuenloMouseDevice::IsAssignableKey(KeyLayer layer, int position) const {
+  if (layer != KeyLayer::kStandard) return false;
+  return std::any_of(keyList_.begin(), keyList_.end(),
+                     [position](const KeyListEntry& key) { return key.position == position; });
+}
+
+KeySaveOutcome CQuenloMouseDevice::StoreKeyAssignments(KeyLayer layer, std::span<const KeyAssignmentChange> changes) {
+  auto assign = [&](bool toDefault) {
+    for (const KeyAssignmentChange& change : changes) {
+      if (!IsAssignableKey(layer, change.position)) continue;
+      for (KeyListEntry& key : keyList_) {
+        if (key.position != change.position) continue;
+        key.type = toDefault ? key.defaultType : change.code.type;
+        key.code1 = toDefault ? key.defaultCode1 : change.code.code1;
+        key.code2 = toDefault ? key.defaultCode2 : change.code.code2;
+      }
+    }
+  };
+  assign(false);
+  KeySaveOutcome outcome;
+  outcome.macros = MacroDownload();
+  if (outcome.macros > 0) assign(true);
+  profile_.SetKeyList(keyList_);
+  outcome.profileSaved = profile_.Save();
+  outcome.keys = ButtonDownloadCurrent();
+  MarkChangedKeys(KeyLayer::kStandard);
+  return outcome;
+}
+
+void CQuenloMouseDevice::MarkChangedKeys(KeyLayer) {
+  for (const KeyListEntry& key : keyList_) {
+    CDeviceKeyButtonUI* button = KeyButton(key.position);
+    if (!button) continue;
+    const bool changed = key.type != key.defaultType || key.code1 != key.defaultCode1 || key.code2 != key.defaultCode2;
+    button->SetKeyUnsetMark(changed);
+  }
+}
+
+void CQuenloMouseDevice::SelectKey(int position) {
+  CQuenloUSBDevice::SelectKey(position);
+  for (int j = 0; j < GetKeyCount(); ++j) {
+    if (CDeviceKeyButtonUI* button = KeyButton(j)) button->SetSelected(j == position);
+  }
+}
+
+// --- notifications --------------------------------------------------------------
+
+void CQuenloMouseDevice::OnNotification(NotificationInterface which, const hid::HidData& firstItem) {
+  const uint32_t code = firstItem.isButton ? (firstItem.usages.empty() ? 0 : firstItem.usages[0]) : firstItem.value;
+  DebugOutput("接收到自动添加设备的同步信息要求  TEST");
+  auto askForReread = [this] {
+    PostToWindow(kUwmEntryTimer, static_cast<WParam>(GetModelIndex()),
+                 static_cast<LParam>((kEntryRereadTimer << 16) | kRereadDelayMs));
+  };
+  if (code == kMouseSyncRequest || code == kMouseProfileSyncRequest) {
+    DebugOutput("接收到自动添加设备的同步信息要求");
+    askForReread();
+    return;
+  }
+  if (code == kMouseClick) {
+    if (which == NotificationInterface::Cable) engine_.Click(ThreadRecord());
+    return;
+  }
+  if (!Channel().IsOpen()) return;
+  const uint32_t kind = code & 0xFF00;
+  if (kind != kMouseProfileEvent && kind != kMouseStageEvent) return;
+  const int profile = static_cast<int>(code & 0x0F);
+  // A number the mouse does not have is not taken.
+  if (profile < kMouseOnboardProfiles) onboardProfile_ = profile;
+  if (kind == kMouseStageEvent) {
+    // The nibble holds 0-15; the mouse has five stages.
+    deviceActiveStage_ = std::min(static_cast<int>((code >> 4) & 0x0F), static_cast<int>(kMouseDpiStages) - 1);
+  }
+  // The page shows what the mouse now uses: its block is read again.
+  askForReread();
+}
+
+// --- the page ------------------------------------------------------------------
+
+void CQuenloMouseDevice::ShowFunctionPanel(int type) {
+  CQuenloUSBDevice::ShowFunctionPanel(type);
+  if (dui::CControlUI* hint = dui::FindNamedControl(*this, "device_tishi_info")) hint->SetVisible(false);
+  MarkChangedKeys(KeyLayer::kStandard);
+}
+
+void CQuenloMouseDevice::RefreshPage() {
+  MarkChangedKeys(KeyLayer::kStandard);
+  if (CLightControlUI* light = LightPanel()) {
+    light->FillEffectList(profiles::EffectMenu(lightNames_, profile_.UserEffectNames()), kMaxMouseBrightness,
+                          kMaxMouseSpeed);
+    light->ShowLightRecord(GetLightRecord());
+    light->ShowMusicSettings(profile_.GetAudioLightInfo());
+  }
+  PerformancePage page(*this);
+  page.SetRanges(Scale());
+  page.Fill(stages_, activeStage_, systemStages_.reportStage, Scale());
+}
+
+// --- performance settings -----------------------------------------------------------
+
+int CQuenloMouseDevice::CommitStages(std::vector<profiles::DpiStage> stages, int activeStage) {
+  if (stages.size() > kMouseDpiStages) stages.resize(kMouseDpiStages);
+  if (activeStage < 0 || activeStage >= static_cast<int>(kMouseDpiStages)) activeStage = 0;
+  stages_ = std::move(stages);
+  activeStage_ = activeStage;
+  profile_.SetDpiStages(stages_);
+  profile_.SetActiveDpiStage(activeStage_);
+  profile_.Save();
+  return SettingsDownload(0);
+}
+
+bool CQuenloMouseDevice::StoreSystemStages(const profiles::MouseSystemStages& stages) {
+  systemStages_ = stages;
+  profile_.SetMouseSystemStages(stages);
+  return profile_.Save();
+}
+
+int CQuenloMouseDevice::SetReportRate(int index) {
+  profiles::MouseSystemStages stages = systemStages_;
+  stages.reportStage = static_cast<uint16_t>(index >= 0 && index < kReportRateOptions ? index : 0);
+  StoreSystemStages(stages);
+  return SettingsDownload(0);
+}
+
+}  // namespace halvorn::devices
