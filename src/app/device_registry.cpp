@@ -11,6 +11,7 @@
 #include "devices/base/device_option.h"
 #include "devices/controls/device_power.h"
 #include "devices/base/quenlo_usb_device.h"
+#include "devices/mouse/quenlo_mouse_device.h"
 #include "platform/debug_output.h"
 #include "transport/device_commands.h"
 #include "ui/container.h"
@@ -159,6 +160,12 @@ bool CMainWnd::CreateDeviceEntry(size_t slotIndex, uint16_t subType) {
   device->SetIdentity(slot);
   device->SetPowerSlot(model.powerSlot);
   device->SetLightName(page.lightName);
+  if (auto* mouse = dynamic_cast<devices::CQuenloMouseDevice*>(device)) {
+    // The mouse's settings carry the screen's size, as it was at start-up.
+    const dui::CDuiRect screen = dui::CWindowWnd::GetScreenRect();
+    mouse->SetScreenSize(static_cast<uint16_t>(std::clamp(screen.GetWidth(), 0, 0xFFFF)),
+                         static_cast<uint16_t>(std::clamp(screen.GetHeight(), 0, 0xFFFF)));
+  }
   device->Initialize();
   deviceSwitch_->Add(deviceControl.release());
   if (auto* list = KindList(slot.deviceType)) list->push_back(device);
