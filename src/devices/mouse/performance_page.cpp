@@ -53,7 +53,7 @@ void PerformancePage::Fill(const std::vector<profiles::DpiStage>& stages, int ac
                            const DpiScale& scale) {
   for (size_t i = 0; i < std::min(stages.size(), kMouseDpiStages); ++i) {
     const int stage = static_cast<int>(i);
-    ApplyEnableRule(stage, stages[i].active != 0);
+    ApplyEnableRule(stage, stages[i].active != 0, activeStage);
     ShowStage(stage, stages[i].dpiX, stage == activeStage, scale);
     ShowColour(stage, StageColour(stages[i]));
   }
@@ -84,18 +84,17 @@ int PerformancePage::CountSwitchedOn() {
   return on;
 }
 
-void PerformancePage::ApplyEnableRule(int i, bool on) {
+void PerformancePage::ApplyEnableRule(int i, bool on, int activeStage) {
   if (dui::CControlUI* row = Find<dui::CControlUI>(kStageRow, i)) row->SetEnabled(on);
   if (auto* box = Find<dui::COptionUI>(kEnableBox, i)) box->Selected(on, false);
-  if (on) {
-    for (int j = 0; j < static_cast<int>(kMouseDpiStages); ++j) {
-      if (auto* box = Find<dui::COptionUI>(kEnableBox, j)) box->SetEnabled(true);
-    }
-    return;
-  }
-  if (CountSwitchedOn() != 1) return;
+  const bool lastOn = CountSwitchedOn() == 1;
   for (int j = 0; j < static_cast<int>(kMouseDpiStages); ++j) {
-    if (auto* box = Find<dui::COptionUI>(kEnableBox, j); box && box->IsSelected()) box->SetEnabled(false);
+    auto* box = Find<dui::COptionUI>(kEnableBox, j);
+    if (!box) continue;
+    // Switching a stage on frees every box; switching one off leaves the
+    // last stage that is on, and the active stage, locked on.
+    if (on) box->SetEnabled(j != activeStage);
+    else if (j == activeStage || (lastOn && box->IsSelected())) box->SetEnabled(false);
   }
 }
 

@@ -36,9 +36,9 @@ class PerformancePage {
   // Stage i at index v: the slider, the active stage's look (its on/off box
   // cannot be switched off, its radio is chosen), and its DPI in the edit.
   void ShowStage(int i, int index, bool active, const DpiScale& scale);
-  // A stage switched on or off: its row follows, and the last stage that is
-  // on cannot be switched off.
-  void ApplyEnableRule(int i, bool on);
+  // A stage switched on or off: its row follows, and neither the last
+  // stage that is on nor the active stage can be switched off.
+  void ApplyEnableRule(int i, bool on, int activeStage);
   void ShowColour(int i, uint32_t argb);
   void SelectReportRate(int n);
 

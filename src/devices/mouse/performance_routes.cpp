@@ -73,7 +73,7 @@ void EnableChanged(CQuenloMouseDevice& device, TNotifyUI& msg, RouteHit hit) {
   const int i = hit.number;
   if (!IsStage(i)) return;
   const bool on = SenderSelected(msg);
-  PerformancePage(device).ApplyEnableRule(i, on);
+  PerformancePage(device).ApplyEnableRule(i, on, device.ActiveStage());
   ChangeStages(device, i, device.ActiveStage(),
                [&](std::vector<DpiStage>& stages) { stages[static_cast<size_t>(i)].active = on ? 1 : 0; });
 }
@@ -95,12 +95,10 @@ void ActiveChosen(CQuenloMouseDevice& device, TNotifyUI& msg, RouteHit hit) {
 
 void ColourClicked(CQuenloMouseDevice& device, TNotifyUI&, RouteHit hit) {
   const int i = hit.number;
-  static bool pickerOpen = false;
-  if (!IsStage(i) || pickerOpen) return;
+  if (!IsStage(i)) return;
   PerformancePage page(device);
-  pickerOpen = true;
+  // One picker at a time: while one is open, this gives nothing.
   const std::optional<uint32_t> chosen = AskForColour(device, page.ColourOf(i));
-  pickerOpen = false;
   if (!chosen) return;
   page.ShowColour(i, *chosen | 0xFF000000u);
   ChangeStages(device, i, device.ActiveStage(),
