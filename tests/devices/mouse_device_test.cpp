@@ -128,15 +128,26 @@ TEST_P(Mouse, StagesAndReportRateGoToTheOnboardProfileInUseWithTheMousesResult) 
   EXPECT_EQ(block[31], 0);  // stage 2 is not in the profile any more: zero
   EXPECT_EQ(Block(0), profile0);
 
+  // Another active stage is one exchange with the mouse.
+  const uint32_t commands = Firmware().Counters().commands;
+  ASSERT_EQ(device_->CommitStages(device_->Stages(), 0), kResultSuccess);
+  EXPECT_EQ(Firmware().Counters().commands, commands + 1);
+  EXPECT_EQ(Block(2)[12], 0);
+
   ASSERT_EQ(device_->SetReportRate(4), kResultSuccess);
   EXPECT_EQ(Block(2)[11], 4);
   EXPECT_EQ(device_->Profile().GetMouseSystemStages().reportStage, 4);
 
   // A mouse that fails the write is told as a failure, not as success.
   sim::FirmwareFaults faults;
-  faults.failReport = 2;  // the write itself, after the begin
+  faults.failReport = 1;  // the one write the change needs
   Firmware().SetFaults(faults);
   EXPECT_EQ(device_->SetReportRate(1), kResultStatusFailed);
+  // Nobody knows what the mouse kept: the next write sends the block whole.
+  const uint32_t transfers = Firmware().Counters().transfersBegun;
+  ASSERT_EQ(device_->SetReportRate(1), kResultSuccess);
+  EXPECT_EQ(Firmware().Counters().transfersBegun, transfers + 1);
+  EXPECT_EQ(Block(2)[11], 1);
   if (ByReceiver()) {
     Firmware().SetFaults({});
     Firmware().SetOutOfReach(true);

@@ -361,6 +361,7 @@ int CQuenloMouseDevice::ReadState() {
     block[mouse_block::kCurrentProfile] = current;
     lastBlock_ = block;
     blockRead_ = true;
+    knownProfile_ = current;
     onboardProfile_ = current;
   } else if (!blockRead_) {
     return kResultNoReply;
@@ -420,15 +421,36 @@ int CQuenloMouseDevice::SettingsDownload(int) {
   const MouseSettingsBlock block = EncodeMouseSettings(BlockContent(), lightNames_.effectValues, arguments);
   CommandChannel& channel = Channel();
   if (!channel.IsOpen()) return kResultNoReply;
-  int result = BeginTransfer(channel);
-  if (result == kResultSuccess) {
-    result = WriteSettingsMemory(channel, block.data(), kMouseSettingsLength,
-                                 static_cast<uint16_t>(onboard * kMouseSettingsStride));
+  const uint16_t base = static_cast<uint16_t>(onboard * kMouseSettingsStride);
+  // While the mouse holds the block last read or written, only the bytes
+  // that differ go, and a change that fits one report (a stage, the active
+  // stage, the report rate) is one exchange.
+  if (knownProfile_ == onboard) {
+    const auto first = std::mismatch(block.begin(), block.end(), lastBlock_.begin()).first;
+    if (first == block.end()) return kResultSuccess;
+    const auto last = std::mismatch(block.rbegin(), block.rend(), lastBlock_.rbegin()).first.base();
+    const auto offset = static_cast<uint16_t>(first - block.begin());
+    const auto length = static_cast<uint32_t>(last - first);
+    if (length <= kCommandPayloadLength) {
+      const int result = WriteSettingsMemory(channel, &*first, length, static_cast<uint16_t>(base + offset));
+      KeepWritten(result, onboard, block);
+      return result;
+    }
   }
+  int result = BeginTransfer(channel);
+  if (result == kResultSuccess) result = WriteSettingsMemory(channel, block.data(), kMouseSettingsLength, base);
   const int ended = EndTransfer(channel);
   if (result == kResultSuccess) result = ended;
-  if (result == kResultSuccess) lastBlock_ = block;
+  KeepWritten(result, onboard, block);
   return result;
+}
+
+void CQuenloMouseDevice::KeepWritten(int result, int onboard, const MouseSettingsBlock& block) {
+  // After a failure nobody knows what the mouse holds: the next write is whole.
+  knownProfile_.reset();
+  if (result != kResultSuccess) return;
+  lastBlock_ = block;
+  knownProfile_ = onboard;
 }
 
 std::vector<int> CQuenloMouseDevice::UsedMacros() const {

@@ -123,6 +123,7 @@ class CQuenloMouseDevice : public CQuenloUSBDevice {
   profiles::LightInfoRecord ThreadRecord() const;
   void KeepLightRecord(const profiles::LightInfoRecord& record);
   MouseBlockContent BlockContent() const;
+  void KeepWritten(int result, int onboard, const MouseSettingsBlock& block);
   std::vector<int> UsedMacros() const;
   void RunTick(const profiles::LightInfoRecord& record);
 
@@ -139,6 +140,8 @@ class CQuenloMouseDevice : public CQuenloUSBDevice {
   std::array<CDeviceKeyButtonUI*, kMouseButtonKinds> kindButtons_{};
   MouseSettingsBlock lastBlock_{};
   bool blockRead_ = false;
+  // The on-board profile whose block the mouse holds as lastBlock_.
+  std::optional<int> knownProfile_;
   std::optional<std::pair<uint16_t, uint16_t>> screenSize_;
   std::atomic<int> onboardProfile_{0};
   std::atomic<int> deviceActiveStage_{0};
