@@ -431,7 +431,7 @@ int CQuenloMouseDevice::SettingsDownload(int) {
     const auto last = std::mismatch(block.rbegin(), block.rend(), lastBlock_.rbegin()).first.base();
     const auto offset = static_cast<uint16_t>(first - block.begin());
     const auto length = static_cast<uint32_t>(last - first);
-    if (length <= kCommandPayloadLength) {
+    if (length <= channel.ChunkSize()) {
       const int result = WriteSettingsMemory(channel, &*first, length, static_cast<uint16_t>(base + offset));
       KeepWritten(result, onboard, block);
       return result;
