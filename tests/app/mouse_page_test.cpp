@@ -171,6 +171,8 @@ TEST_F(MousePage, ChoosingTheActiveStageReportRateAndColourReachTheMouseAndSurvi
   EXPECT_TRUE(NamedAs<dui::COptionUI>("DPI_select_check_3")->IsSelected());
   EXPECT_TRUE(NamedAs<dui::COptionUI>("polling_rate_option_1")->IsSelected());
   EXPECT_EQ(Named("DPI_color_option_0")->GetBkColor(), 0xFFFF8000u);
+  EXPECT_EQ(NamedAs<dui::CSliderUI>("pointer_speed_slider")->GetValue(), 15);
+  EXPECT_TRUE(NamedAs<dui::COptionUI>("scrolls_page_check")->IsSelected());
 }
 
 TEST_F(MousePage, ButtonsSitAtTheirKindsPositionsAndTheReceiverTakesOverThePage) {

@@ -102,6 +102,14 @@ void PerformancePage::ShowColour(int i, uint32_t argb) {
   if (dui::CControlUI* option = Find<dui::CControlUI>(kColourOption, i)) option->SetBkColor(argb);
 }
 
+void PerformancePage::ShowPointer(const profiles::MouseSystemStages& stages) {
+  SetNamedSliderValue("pointer_speed_slider", stages.mouseSpeed);
+  SetNamedSliderValue("scroll_speed_slider", stages.wheelScrollLines);
+  SetNamedSliderValue("double_click_slider", stages.doubleClickTime);
+  SetChecked("pointer_precision_check", stages.pointerPrecision != 0);
+  SetChecked("scrolls_page_check", stages.scrollPage != 0);
+}
+
 void PerformancePage::SelectReportRate(int n) {
   if (n < 0 || n >= kReportRateOptions) n = 0;
   for (int j = 0; j < kReportRateOptions; ++j) {

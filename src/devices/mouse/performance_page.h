@@ -40,6 +40,8 @@ class PerformancePage {
   // stage that is on nor the active stage can be switched off.
   void ApplyEnableRule(int i, bool on, int activeStage);
   void ShowColour(int i, uint32_t argb);
+  // The pointer settings the profile keeps.
+  void ShowPointer(const profiles::MouseSystemStages& stages);
   void SelectReportRate(int n);
 
   int SliderValue(int i);

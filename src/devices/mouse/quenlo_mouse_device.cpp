@@ -613,6 +613,8 @@ void CQuenloMouseDevice::RefreshPage() {
   PerformancePage page(*this);
   page.SetRanges(Scale());
   page.Fill(stages_, activeStage_, systemStages_.reportStage, Scale());
+  // What the profile keeps is what the page shows, pointer settings too.
+  page.ShowPointer(systemStages_);
 }
 
 // --- performance settings -----------------------------------------------------------
