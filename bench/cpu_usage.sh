@@ -5,7 +5,7 @@
 # EFFECTS: the keyboard effects to run, as "1,29,30", "1-30" or "all"
 # (1-30); "1,30" unless given, "none" for none.
 # Runs on the offscreen platform: no device; the four simulated devices with
-# the window hidden in the tray; then, per effect, a simulated keyboard in
+# the window hidden in the tray; the simulated mouse's page; then, per effect, a simulated keyboard in
 # that effect with its page shown for SECONDS, and the same process for
 # SECONDS more once the window has gone to the tray.
 set -euo pipefail
@@ -82,6 +82,8 @@ prepare_effect() {
 mkdir -p "$work/run" && chmod 700 "$work/run"
 measure "idle, no device" --
 measure "four devices, hidden in the tray" HALVORN_HIDE_TO_TRAY_MS=3000 -- --simulate=keyboard,mouse,pad,headset
+# The mouse's page previews its default wave.
+measure "mouse, wave, page shown" -- --simulate=mouse
 for effect in $(effect_list); do
   shown="keyboard, effect $effect, page shown"
   tray="keyboard, effect $effect, hidden in the tray"
