@@ -79,8 +79,8 @@ TEST_F(MousePage, TypedDpiGoesToTheStepBelowAndReachesTheMouse) {
   };
   // The simulated mouse: 200 DPI at index 0, 100 a step, 200 a step past 5000.
   const Case cases[] = {
-      {0, "", 0, "200"},         {1, "150", 0, "200"},      {2, "1650", 14, "1600"},
-      {3, "5400", 50, "5400"},   {4, "5300", 49, "5200"},   {4, "999999999999", 73, "10000"},
+      {0, "", 0, "200"},       {1, "150", 0, "200"},    {2, "1650", 14, "1600"},
+      {3, "5400", 50, "5400"}, {4, "5300", 49, "5200"}, {4, "999999999999", 73, "10000"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);

@@ -105,15 +105,15 @@ TEST(MouseSettingsBlock, ReadingTakesTheLightAndStageAndKeepsAnUnknownMode) {
 // The simulated mouse's factory table: left, right, middle, back, forward,
 // DPI up, down, cycle, fire, M8, GM.
 std::vector<uint8_t> FactoryTable() {
-  return {0x10, 1, 0, 0x10, 2, 0, 0x10, 4, 0, 0x10, 8, 0, 0x10, 0x10, 0, 0x13, 1, 0,
-          0x13, 2, 0, 0x13, 3, 0, 0x14, 0x78, 2, 0x16, 0x90, 1, 0xA0, 0x1B, 0};
+  return {0x10, 1,    0, 0x10, 2,    0, 0x10, 4,    0,    0x10, 8,    0,    0x10, 0x10, 0,    0x13, 1,
+          0,    0x13, 2, 0,    0x13, 3, 0,    0x14, 0x78, 2,    0x16, 0x90, 1,    0xA0, 0x1B, 0};
 }
 
 std::vector<profiles::KeyListEntry> DefaultsOf(const std::vector<uint8_t>& table) {
   std::vector<profiles::KeyListEntry> keys;
   for (uint16_t p = 0; p < table.size() / 3; ++p) {
-    keys.push_back({p, table[3 * p], table[3 * p + 1], table[3 * p + 2], p, table[3 * p], table[3 * p + 1],
-                    table[3 * p + 2]});
+    keys.push_back(
+        {p, table[3 * p], table[3 * p + 1], table[3 * p + 2], p, table[3 * p], table[3 * p + 1], table[3 * p + 2]});
   }
   return keys;
 }
@@ -145,17 +145,15 @@ TEST(MouseButtons, EachKindFindsItsPositionAndKeepsItWhenRemapped) {
 
 class RecoilImageTest : public ::testing::Test {
  protected:
-  void WriteText(size_t gun, const std::string& text) {
-    std::ofstream(RecoilFilePath(folder_.Path(), gun)) << text;
-  }
+  void WriteText(size_t gun, const std::string& text) { std::ofstream(RecoilFilePath(folder_.Path(), gun)) << text; }
   test::TempDir folder_;
 };
 
 TEST_F(RecoilImageTest, MissingGunsGiveTheEmptyImage) {
   const RecoilImage image = ReadRecoilImage(folder_.Path(), kRecoilMemoryBytes);
   ASSERT_TRUE(image.problem.empty());
-  const std::vector<uint8_t> expected = {0xAA, 0x55, 40, 0, 4, 0, 0, 0, 0, 0, 0, 0,  0, 0, 0, 0, 24, 0, 28, 0,
-                                         32,   0,    36, 0, 0, 0, 0, 0, 0, 0, 0, 0,  0, 0, 0, 0, 0,  0, 0,  0};
+  const std::vector<uint8_t> expected = {0xAA, 0x55, 40, 0, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 24, 0, 28, 0,
+                                         32,   0,    36, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  0, 0,  0};
   EXPECT_EQ(image.bytes, expected);
 }
 
@@ -182,7 +180,8 @@ TEST_F(RecoilImageTest, FilesThatAreNoPatternAndPatternsTooLargeAreRefused) {
     EXPECT_NE(image.problem.find("ShootData_2.Shoot"), std::string::npos) << text;
   }
   std::string events = "{\"Events\":[";
-  for (int i = 0; i < 1100; ++i) events += std::string(i ? "," : "") + R"({"Action":"up","Button":1,"Delay":5,"Type":1})";
+  for (int i = 0; i < 1100; ++i)
+    events += std::string(i ? "," : "") + R"({"Action":"up","Button":1,"Delay":5,"Type":1})";
   WriteText(2, events + "]}");
   const RecoilImage image = ReadRecoilImage(folder_.Path(), kRecoilMemoryBytes);
   EXPECT_TRUE(image.bytes.empty());

@@ -61,9 +61,9 @@ class Mouse : public ::testing::TestWithParam<bool> {
     device_->SetLedCount(kMouseLeds);
     CommandChannel& channel = device_->Channel();
     hid::HidDevice& port = ByReceiver() ? channel.ReceiverInterface() : channel.CableInterface();
-    ASSERT_TRUE(port.Open(
-        test::SimInterfacePath(bus_, kCommandInterface, ByReceiver() ? kMouseByReceiver : kMouseByCable), true, true,
-        true, false));
+    ASSERT_TRUE(
+        port.Open(test::SimInterfacePath(bus_, kCommandInterface, ByReceiver() ? kMouseByReceiver : kMouseByCable),
+                  true, true, true, false));
     channel.SetTransportMode(ByReceiver() ? kTransportReceiver : kTransportCable);
     channel.SetOpen(true);
   }
@@ -173,9 +173,9 @@ TEST_P(Mouse, RemappedButtonsGoToTheMouseAndKeepTheirKindAfterAnotherAttach) {
   device_.reset();
   CommandChannel& channel = again.Channel();
   hid::HidDevice& port = ByReceiver() ? channel.ReceiverInterface() : channel.CableInterface();
-  ASSERT_TRUE(port.Open(
-      test::SimInterfacePath(bus_, kCommandInterface, ByReceiver() ? kMouseByReceiver : kMouseByCable), true, true,
-      true, false));
+  ASSERT_TRUE(
+      port.Open(test::SimInterfacePath(bus_, kCommandInterface, ByReceiver() ? kMouseByReceiver : kMouseByCable), true,
+                true, true, false));
   channel.SetTransportMode(ByReceiver() ? kTransportReceiver : kTransportCable);
   channel.SetOpen(true);
   ASSERT_EQ(again.Attach(), kResultSuccess);
@@ -205,8 +205,10 @@ TEST_P(Mouse, StateNotificationsTakeTheProfileAndAStageTheMouseHas) {
   const Case cases[] = {{0x1123, 3, 2}, {0x1021, 1, 2}, {0x1203, 1, 2}, {0x11F0, 0, 4}, {0x1119, 0, 1}};
   for (const Case& c : cases) {
     ASSERT_TRUE(firmware.Notify(c.code));
-    EXPECT_TRUE(WaitFor([&] { return device_->OnboardProfile() == c.profile && device_->DeviceActiveStage() == c.stage; }))
-        << std::hex << c.code << ": profile " << device_->OnboardProfile() << " stage " << device_->DeviceActiveStage();
+    EXPECT_TRUE(WaitFor([&] {
+      return device_->OnboardProfile() == c.profile && device_->DeviceActiveStage() == c.stage;
+    })) << std::hex
+        << c.code << ": profile " << device_->OnboardProfile() << " stage " << device_->DeviceActiveStage();
   }
   // Each state notification asks the window for a re-read of the mouse.
   EXPECT_TRUE(WaitFor([&] {
@@ -224,7 +226,8 @@ TEST_P(Mouse, RecoilPatternsAreSentWholeOrNotAtAll) {
   EXPECT_EQ(Firmware().Memory().recoilMemory[2], 44);
 
   std::string events = "{\"Events\":[";
-  for (int i = 0; i < 1100; ++i) events += std::string(i ? "," : "") + R"({"Action":"up","Button":1,"Delay":5,"Type":1})";
+  for (int i = 0; i < 1100; ++i)
+    events += std::string(i ? "," : "") + R"({"Action":"up","Button":1,"Delay":5,"Type":1})";
   std::ofstream(RecoilFilePath(DeviceFolder(), 3)) << events << "]}";
   std::string problem;
   EXPECT_EQ(device_->RecoilDownload(&problem), kResultImageTooLarge);

@@ -65,8 +65,8 @@ std::optional<uint32_t> AskForColour(CQuenloUSBDevice& device, uint32_t colour) 
   const windows::ColourPickerFolders folders{folder ? std::optional(folder->parent_path()) : std::nullopt,
                                              device.DefaultProfilePath().parent_path()};
   const dui::CPaintManagerUI* manager = device.GetManager();
-  return windows::PickColour(manager ? manager->GetPaintWindow() : 0, colour,
-                             manager ? manager->GetDPI().GetDPI() : 96, folders);
+  return windows::PickColour(manager ? manager->GetPaintWindow() : 0, colour, manager ? manager->GetDPI().GetDPI() : 96,
+                             folders);
 }
 
 }  // namespace halvorn::devices

@@ -28,10 +28,10 @@ using MouseSettingsBlock = std::array<uint8_t, kMouseSettingsLength>;
 
 // Where the block's fields lie.
 namespace mouse_block {
-inline constexpr size_t kCurrentProfile = 0, kMode = 1, kBrightness = 2, kSpeed = 3, kDirection = 4,
-                        kMultiColour = 5, kRed = 6, kGreen = 7, kBlue = 8, kReportRate = 11, kActiveStage = 12,
-                        kFirstStage = 13, kStageSize = 9, kFlag59 = 59, kScreenWidth = 60, kScreenHeight = 62,
-                        kCorrectMinSq = 64, kCorrectPixThresh = 65;
+inline constexpr size_t kCurrentProfile = 0, kMode = 1, kBrightness = 2, kSpeed = 3, kDirection = 4, kMultiColour = 5,
+                        kRed = 6, kGreen = 7, kBlue = 8, kReportRate = 11, kActiveStage = 12, kFirstStage = 13,
+                        kStageSize = 9, kFlag59 = 59, kScreenWidth = 60, kScreenHeight = 62, kCorrectMinSq = 64,
+                        kCorrectPixThresh = 65;
 }  // namespace mouse_block
 
 // What the block is built from besides the profile.

@@ -93,8 +93,11 @@ void PerformancePage::ApplyEnableRule(int i, bool on, int activeStage) {
     if (!box) continue;
     // Switching a stage on frees every box; switching one off leaves the
     // last stage that is on, and the active stage, locked on.
-    if (on) box->SetEnabled(j != activeStage);
-    else if (j == activeStage || (lastOn && box->IsSelected())) box->SetEnabled(false);
+    if (on) {
+      box->SetEnabled(j != activeStage);
+    } else if (j == activeStage || (lastOn && box->IsSelected())) {
+      box->SetEnabled(false);
+    }
   }
 }
 

@@ -55,8 +55,9 @@ void SliderReleased(CQuenloMouseDevice& device, TNotifyUI&, RouteHit hit) {
   if (!IsStage(i)) return;
   const int index = PerformancePage(device).SliderValue(i);
   ShowStage(device, i, index);
-  ChangeStages(device, i, device.ActiveStage(),
-               [&](std::vector<DpiStage>& stages) { stages[static_cast<size_t>(i)].dpiX = static_cast<uint16_t>(index); });
+  ChangeStages(device, i, device.ActiveStage(), [&](std::vector<DpiStage>& stages) {
+    stages[static_cast<size_t>(i)].dpiX = static_cast<uint16_t>(index);
+  });
 }
 
 void EditLeft(CQuenloMouseDevice& device, TNotifyUI&, RouteHit hit) {
@@ -65,8 +66,9 @@ void EditLeft(CQuenloMouseDevice& device, TNotifyUI&, RouteHit hit) {
   const int index = device.Scale().IndexOf(EditedDpi(PerformancePage(device).EditText(i)));
   // The slider moves there and the edit shows that step's exact DPI.
   ShowStage(device, i, index);
-  ChangeStages(device, i, device.ActiveStage(),
-               [&](std::vector<DpiStage>& stages) { stages[static_cast<size_t>(i)].dpiX = static_cast<uint16_t>(index); });
+  ChangeStages(device, i, device.ActiveStage(), [&](std::vector<DpiStage>& stages) {
+    stages[static_cast<size_t>(i)].dpiX = static_cast<uint16_t>(index);
+  });
 }
 
 void EnableChanged(CQuenloMouseDevice& device, TNotifyUI& msg, RouteHit hit) {

@@ -129,8 +129,8 @@ bool CQuenloMouseDevice::LoadProfile() {
   FetchProfile();
   // Button kinds whose positions the table did not give are found by the
   // profile's defaults.
-  buttonPositions_ = FindButtonPositions(keyList_, buttonTable_, std::max<size_t>(
-                                                                     Information().KeyPositions(), keyList_.size()));
+  buttonPositions_ =
+      FindButtonPositions(keyList_, buttonTable_, std::max<size_t>(Information().KeyPositions(), keyList_.size()));
   BindButtonKinds();
   MarkChangedKeys(KeyLayer::kStandard);
   return true;
@@ -285,7 +285,8 @@ uint32_t CQuenloMouseDevice::LightThreadPass() {
   // buttons' painting allows.
   uint64_t ticksToFrame = 1;
   if (MouseLightingEngine::HasFrame(record.selectItem) && Lighting().PerLedEffectsIdle()) {
-    const uint32_t threshold = std::max<uint32_t>(MouseLightingEngine::FrameThreshold(record.selectItem, record.speed), 1);
+    const uint32_t threshold =
+        std::max<uint32_t>(MouseLightingEngine::FrameThreshold(record.selectItem, record.speed), 1);
     ticksToFrame = threshold - std::min(tickCounter_, threshold - 1);
   }
   const uint64_t nextTickMs = ((tick + ticksToFrame) * 1000 + kTicksPerSecond - 1) / kTicksPerSecond;
@@ -413,10 +414,10 @@ int CQuenloMouseDevice::SettingsDownload(int) {
     arguments.screenWidth = screenSize_->first;
     arguments.screenHeight = screenSize_->second;
   } else {
-    arguments.screenWidth = static_cast<uint16_t>(lastBlock_[mouse_block::kScreenWidth] |
-                                                  lastBlock_[mouse_block::kScreenWidth + 1] << 8);
-    arguments.screenHeight = static_cast<uint16_t>(lastBlock_[mouse_block::kScreenHeight] |
-                                                   lastBlock_[mouse_block::kScreenHeight + 1] << 8);
+    arguments.screenWidth =
+        static_cast<uint16_t>(lastBlock_[mouse_block::kScreenWidth] | lastBlock_[mouse_block::kScreenWidth + 1] << 8);
+    arguments.screenHeight =
+        static_cast<uint16_t>(lastBlock_[mouse_block::kScreenHeight] | lastBlock_[mouse_block::kScreenHeight + 1] << 8);
   }
   const MouseSettingsBlock block = EncodeMouseSettings(BlockContent(), lightNames_.effectValues, arguments);
   CommandChannel& channel = Channel();
