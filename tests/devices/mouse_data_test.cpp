@@ -139,6 +139,8 @@ TEST(MouseButtons, EachKindFindsItsPositionAndKeepsItWhenRemapped) {
   const ButtonPositions found = FindButtonPositions({}, noFire, 11);
   EXPECT_EQ(found[10], kNoButtonPosition);
   EXPECT_EQ(found[0], 0);
+  // Before the mouse is read, the profile's defaults alone place the kinds.
+  EXPECT_EQ(FindButtonPositions(DefaultsOf(factory), {}, 11), expected);
   // A table shorter than the count the mouse gives is read as far as it goes.
   EXPECT_EQ(FindButtonPositions({}, std::span(factory).first(6), 11)[2], kNoButtonPosition);
 }

@@ -22,7 +22,7 @@ ButtonPositions FindButtonPositions(const std::vector<profiles::KeyListEntry>& k
                                     size_t positions) {
   ButtonPositions found;
   found.fill(kNoButtonPosition);
-  positions = std::min(positions, table.size() / 3);
+  const size_t inTable = std::min(positions, table.size() / 3);
   auto taken = [&](int position) { return std::find(found.begin(), found.end(), position) != found.end(); };
   for (size_t k = 0; k < kMouseButtonKinds; ++k) {
     const MouseButtonKind& kind = kMouseButtonKindTable[k];
@@ -34,7 +34,7 @@ ButtonPositions FindButtonPositions(const std::vector<profiles::KeyListEntry>& k
       }
     }
     if (found[k] != kNoButtonPosition) continue;
-    for (size_t p = 0; p < positions; ++p) {
+    for (size_t p = 0; p < inTable; ++p) {
       if (!taken(static_cast<int>(p)) && table[3 * p] == kind.type && table[3 * p + 1] == kind.code1 &&
           table[3 * p + 2] == kind.code2) {
         found[k] = static_cast<int>(p);
