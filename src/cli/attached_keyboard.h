@@ -9,12 +9,15 @@
 #include <memory>
 #include <optional>
 #include <ostream>
-#include <string>
 #include <string_view>
 
+#include "cli/attached_device.h"
 #include "devices/keyboard/quenlo_keyboard_device.h"
 
 namespace halvorn::cli {
+
+// The keyboard's --device kind, which is also its folder in the data folder.
+inline constexpr std::string_view kKeyboardKind = "keyboard";
 
 // The device object with the effect names and the default profile loaded;
 // null, with a message on err, when they are missing from beside the
@@ -30,21 +33,5 @@ std::optional<std::filesystem::path> KeyboardDataFolder(const devices::CQuenloKe
 // The exit status: 0, or 1 with a message on err (label starts it:
 // "halvornctl effect: ").
 int AttachKeyboard(devices::CQuenloKeyboardDevice& keyboard, std::string_view label, std::ostream& err);
-
-// A failed command result on err; the exit status, 1.
-int ReportFailure(std::string_view label, int result, std::ostream& err);
-
-// The keyboard took a change the profile file could not keep: said on err
-// with the file's path; the exit status, 1.
-int ReportUnsavedProfile(std::string_view label, devices::CQuenloKeyboardDevice& keyboard, std::ostream& err);
-
-// What a macro download's result (devices::DownloadMacros) says went wrong:
-// "" when the macros went out, or there were none to send.
-std::string MacroDownloadProblem(int result);
-
-// What storing the key assignments reported, each failure a line on err;
-// the exit status, 0 or 1.
-int ReportKeySave(std::string_view label, const devices::KeySaveOutcome& outcome,
-                  devices::CQuenloKeyboardDevice& keyboard, std::ostream& err);
 
 }  // namespace halvorn::cli

@@ -6,14 +6,19 @@
 #include "cli/custom_colour_commands.h"
 #include "cli/device_command_lines.h"
 #include "cli/device_selection.h"
+#include "cli/dpi_commands.h"
 #include "cli/help_text.h"
 #include "cli/keyboard_commands.h"
 #include "cli/keymap_command.h"
+#include "cli/light_commands.h"
 #include "cli/list_command.h"
 #include "cli/macro_commands.h"
+#include "cli/mouse_button_commands.h"
+#include "cli/mouse_commands.h"
 #include "cli/profile_commands.h"
 #include "cli/udev_rules_command.h"
 #include "devices/keyboard/keyboard_settings_block.h"
+#include "devices/mouse/mouse_settings_block.h"
 #include "sim/simulation.h"
 
 namespace halvorn::cli {
@@ -35,6 +40,13 @@ std::vector<std::string> CommandNames() {
 std::vector<std::string> Strings(const std::vector<std::string_view>& views) { return {views.begin(), views.end()}; }
 std::vector<std::string> KindNames() { return Strings(DeviceKinds()); }
 std::vector<std::string> SimulatedNames() { return Strings(sim::SimulatedDeviceNames()); }
+
+// The kinds the lighting commands and get serve, the keyboard first: without
+// --device they go to the keyboard, as they did before the mouse had them.
+constexpr DeviceUse kLightingKinds = "keyboard mouse";
+static_assert(devices::kMaxKeyboardBrightness == devices::kMaxMouseBrightness &&
+                  devices::kMaxKeyboardSpeed == devices::kMaxMouseSpeed,
+              "brightness and speed list one range of values for both");
 
 const CommandSpec kCommands[] = {
     {.name = "list",
@@ -88,35 +100,35 @@ const CommandSpec kCommands[] = {
     {.name = "effect",
      .arguments = "N",
      .summary = "built-in effect N, numbered as in the lighting menu",
-     .details = "Sets built-in effect N, numbered as in the lighting menu, in the on-board\n"
-                "profile the keyboard uses and in the current profile of the data folder. Not\n"
-                "yet the effects that follow the music or the screen's colours: halvornctl\n"
-                "has no source for them.",
-     .devices = "keyboard",
+     .details = "Sets built-in effect N, numbered as in the device's lighting menu, in the\n"
+                "on-board profile the device uses and in the current profile of the data\n"
+                "folder. Not yet the effects that follow the music or the screen's colours (the\n"
+                "keyboard's 29 and 30, the mouse's 11): halvornctl has no source for them.",
+     .devices = kLightingKinds,
      .run = RunEffect},
     {.name = "brightness",
      .arguments = "N",
      .summary = "brightness",
-     .details = "Sets the brightness of the lighting in the on-board profile the keyboard uses\n"
+     .details = "Sets the brightness of the lighting in the on-board profile the device uses\n"
                 "and in the current profile of the data folder.",
-     .devices = "keyboard",
+     .devices = kLightingKinds,
      .values = NumbersUpTo<devices::kMaxKeyboardBrightness>,
      .run = RunBrightness},
     {.name = "speed",
      .arguments = "N",
      .summary = "effect speed",
-     .details = "Sets the speed of the lighting effect in the on-board profile the keyboard\n"
+     .details = "Sets the speed of the lighting effect in the on-board profile the device\n"
                 "uses and in the current profile of the data folder.",
-     .devices = "keyboard",
+     .devices = kLightingKinds,
      .values = NumbersUpTo<devices::kMaxKeyboardSpeed>,
      .run = RunSpeed},
     {.name = "colour",
      .arguments = "RRGGBB",
      .summary = "fixed colour in hex (multicolour off)",
      .details = "Sets the fixed colour, six hex digits ('#' in front allowed), and turns\n"
-                "multicolour off, in the on-board profile the keyboard uses and in the current\n"
+                "multicolour off, in the on-board profile the device uses and in the current\n"
                 "profile of the data folder.",
-     .devices = "keyboard",
+     .devices = kLightingKinds,
      .run = RunColour},
     {.name = "polling-rate",
      .arguments = "N",
@@ -138,11 +150,13 @@ const CommandSpec kCommands[] = {
      .run = RunProfile},
     {.name = "get",
      .summary = "the settings of the on-board profile in use",
-     .details = "The settings of the on-board profile the keyboard uses, one \"name: value\" a\n"
-                "line; the effect's name follows its number.",
-     .jsonKeys = "onboard_profile effect effect_name brightness speed direction multicolour colour polling_rate "
-                 "win_lock w_flag 6_key custom_group",
-     .devices = "keyboard",
+     .details = "The settings of the on-board profile the device uses, one \"name: value\" a\n"
+                "line; the effect's name follows its number. The mouse's add its report rate in\n"
+                "Hz, its active stage and its DPI stages as dpi lists them.",
+     .jsonKeys = "onboard_profile effect effect_name brightness speed direction multicolour colour "
+                 "keyboard:polling_rate keyboard:win_lock keyboard:w_flag keyboard:6_key keyboard:custom_group "
+                 "mouse:report_rate mouse:active_stage mouse:stages",
+     .devices = kLightingKinds,
      .run = RunGet},
     {.name = "keymap",
      .arguments = "ACTION [POSITION] [FUNCTION]",
@@ -320,6 +334,72 @@ const CommandSpec kCommands[] = {
                 "sent. Macros too large for the macro memory are not sent at all.",
      .devices = "keyboard",
      .run = RunMacroDownload},
+    {.name = "dpi",
+     .summary = "the DPI stages, * on the active one",
+     .details = "The mouse's five DPI stages, one a line: * on the active one, the stage number\n"
+                "(1 to 5, as the performance page labels them), on or off, the DPI, the slider\n"
+                "index it is on the mouse's scale and the stage's colour as RRGGBB.",
+     .jsonKeys = "stage enabled active index dpi colour",
+     .jsonArray = true,
+     .devices = "mouse",
+     .run = RunDpi},
+    {.name = "dpi-stage",
+     .arguments = "N VALUE",
+     .summary = "gives DPI stage N VALUE DPI",
+     .details = "Gives DPI stage N (1 to 5) VALUE DPI and prints the DPI it got: a VALUE between\n"
+                "two steps of the mouse's scale goes down to the lower, one below the lowest is\n"
+                "the lowest, and one above the highest is refused (exit 2) with the range.",
+     .devices = "mouse",
+     .values = StageNumbers,
+     .run = RunDpiStage},
+    {.name = "dpi-active",
+     .arguments = "N",
+     .summary = "makes stage N the active one",
+     .details = "Makes DPI stage N (1 to 5) the one the mouse uses. A stage that is switched off\n"
+                "is refused (exit 2): the mouse cannot use it.",
+     .devices = "mouse",
+     .values = StageNumbers,
+     .run = RunDpiActive},
+    {.name = "dpi-enable",
+     .arguments = "N on|off",
+     .summary = "switches stage N on or off",
+     .details = "Switches DPI stage N (1 to 5) on or off; the mouse's DPI buttons skip the stages\n"
+                "that are off. As on the performance page, the active stage and the last stage\n"
+                "that is on cannot be switched off (exit 2).",
+     .devices = "mouse",
+     .values = StageNumbers,
+     .run = RunDpiEnable},
+    {.name = "report-rate",
+     .arguments = "HZ",
+     .summary = "the report rate in Hz, 125 to 2000",
+     .details = "Sets how often the mouse reports, in Hz, in the on-board profile the mouse uses\n"
+                "and in the current profile of the data folder.",
+     .devices = "mouse",
+     .values = ReportRates,
+     .run = RunReportRate},
+    {.name = "buttons",
+     .summary = "what the buttons do, one key position a line",
+     .details = "What each of the mouse's buttons does, one key position a line: the position,\n"
+                "the name of the button there (- for a position without one), the kind of its\n"
+                "function, its three code bytes, and the function in the words button-set\n"
+                "takes.",
+     .jsonKeys = "position button kind function type code1 code2 default",
+     .jsonArray = true,
+     .devices = "mouse",
+     .run = RunButtons},
+    {.name = "button-set",
+     .arguments = "N FUNCTION",
+     .summary = "gives button N a function",
+     .details = "Gives the button N the function in the current profile of the data folder,\n"
+                "then sends the button table and the macros the buttons use to the mouse.\n"
+                "N: a key position, or the name of a button (left, right, middle, forward, back,\n"
+                "dpi-up, dpi-down, dpi-cycle, gm, m8, fire), which is at the position the mouse\n"
+                "gives it.\n"
+                "FUNCTION: as keymap set takes it (halvornctl keymap --help), with the mouse's\n"
+                "own dpi:up|down|cycle|... and gun: too; NAME is a macro of the mouse's.",
+     .devices = "mouse",
+     .values = MouseButtonNames,
+     .run = RunButtonSet},
     {.name = "udev-rules",
      .summary = "the udev rules giving the logged-in user the supported devices",
      .details = "The udev rules that tag the supported devices' hidraw nodes, and the keyboard's\n"
@@ -407,6 +487,32 @@ std::vector<std::string_view> Words(std::string_view text) {
     text = space == std::string_view::npos ? std::string_view() : text.substr(space + 1);
   }
   return words;
+}
+
+std::vector<std::string_view> ServedKinds(const CommandSpec& command) {
+  return command.devices ? Words(*command.devices) : std::vector<std::string_view>();
+}
+
+std::string ServedKindsText(const CommandSpec& command) {
+  const std::vector<std::string_view> kinds = ServedKinds(command);
+  std::string text;
+  for (size_t i = 0; i < kinds.size(); ++i) {
+    text += (i == 0 ? "" : i + 1 == kinds.size() ? " or " : ", ") + std::string(kinds[i]);
+  }
+  return text;
+}
+
+std::vector<std::string_view> JsonKeysFor(const CommandSpec& command, std::string_view kind) {
+  std::vector<std::string_view> keys;
+  for (std::string_view word : Words(command.jsonKeys)) {
+    const size_t colon = word.find(':');
+    if (colon == std::string_view::npos) {
+      keys.push_back(word);
+    } else if (kind.empty() || word.substr(0, colon) == kind) {
+      keys.push_back(word.substr(colon + 1));
+    }
+  }
+  return keys;
 }
 
 namespace {

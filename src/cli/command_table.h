@@ -33,7 +33,8 @@ using CommandRunner = int (*)(const Invocation& invocation, std::ostream& out, s
 // The fixed values an argument or option takes, for help and completion.
 using ValueList = std::vector<std::string> (*)();
 
-// Which devices a command talks to: none, any kind, or one kind only.
+// Which devices a command talks to: none, any kind, or the kinds it serves,
+// space-separated in the order it looks for them ("keyboard mouse").
 using DeviceUse = std::optional<std::string_view>;
 inline constexpr DeviceUse kNoDevice = std::nullopt;
 inline constexpr DeviceUse kAnyKind = "";
@@ -47,8 +48,9 @@ struct CommandSpec {
   std::string_view summary = {};    // its line in the list of commands
   std::string_view details = {};    // the rest of its --help
   // The keys of what --json prints, space-separated: of the object, or of
-  // each element when jsonArray. Empty: the command prints no data, and
-  // --json is refused.
+  // each element when jsonArray; "mouse:report_rate" is a key of the
+  // mouse's output only. Empty: the command prints no data, and --json is
+  // refused.
   std::string_view jsonKeys = {};
   bool jsonArray = false;
   DeviceUse devices = kNoDevice;
@@ -86,6 +88,15 @@ const GlobalOption* MatchGlobalOption(std::string_view argument, std::string_vie
 
 // The words of a space-separated table field.
 std::vector<std::string_view> Words(std::string_view text);
+
+// The kinds a command serves, in its order; none for a command of no device
+// or of any kind.
+std::vector<std::string_view> ServedKinds(const CommandSpec& command);
+// "keyboard", "keyboard or mouse".
+std::string ServedKindsText(const CommandSpec& command);
+// The JSON keys of the command's output on a device of the kind; kind "":
+// every key it documents. Without their "kind:".
+std::vector<std::string_view> JsonKeysFor(const CommandSpec& command, std::string_view kind);
 
 // Whether a word of a command's options accepts the option given: the word
 // whole, or any value after the '=' of a word with a placeholder.

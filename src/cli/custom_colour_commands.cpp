@@ -157,7 +157,7 @@ int RunCustomColour(const Invocation& invocation, std::ostream&, std::ostream& e
   // SetCustomColours saves the profile but does not say whether that worked.
   const bool saved = keyboard->SaveProfile();
   if (result != kResultSuccess) return ReportFailure(kSetLabel, result, err);
-  if (!saved) return ReportUnsavedProfile(kSetLabel, *keyboard, err);
+  if (!saved) return ReportUnsavedProfile(kSetLabel, kKeyboardKind, keyboard->Profile().GetProfilePath(), err);
   return 0;
 }
 

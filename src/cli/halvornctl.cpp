@@ -49,8 +49,11 @@ std::string Problem(const CommandSpec& command, const Invocation& invocation) {
                ? "expected " + std::to_string(required) + " argument(s)"
                : "expected " + std::to_string(required) + " to " + std::to_string(words.size()) + " arguments";
   }
-  if (invocation.kind && command.devices && !command.devices->empty() && *invocation.kind != *command.devices) {
-    return "only for the " + std::string(*command.devices) + " (--device=" + std::string(*command.devices) + ")";
+  const std::vector<std::string_view> kinds = ServedKinds(command);
+  if (invocation.kind && !kinds.empty() && std::find(kinds.begin(), kinds.end(), *invocation.kind) == kinds.end()) {
+    std::string options;
+    for (std::string_view kind : kinds) options += (options.empty() ? "" : ", ") + ("--device=" + std::string(kind));
+    return "only for the " + ServedKindsText(command) + " (" + options + ")";
   }
   return "";
 }

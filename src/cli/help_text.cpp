@@ -57,7 +57,11 @@ std::string DescribeValues(const std::vector<std::string>& values) {
 
 std::string Summary(const CommandSpec& command) {
   std::string summary(command.summary);
-  if (command.devices && !command.devices->empty()) summary = std::string(*command.devices) + ": " + summary;
+  if (const std::vector<std::string_view> kinds = ServedKinds(command); !kinds.empty()) {
+    std::string prefix;
+    for (std::string_view kind : kinds) prefix += (prefix.empty() ? "" : ", ") + std::string(kind);
+    summary = prefix + ": " + summary;
+  }
   if (command.values) {
     const std::string values = DescribeValues(command.values());
     if (values.size() <= kMaxValuesInSummary) summary += " (" + values + ")";
@@ -77,9 +81,16 @@ std::string CommandWords(const CommandSpec& command) {
   return words;
 }
 
+// "effect, report_rate (mouse)": a key of one kind's output says whose.
 std::string JoinedKeys(std::string_view keys) {
   std::string text;
-  for (std::string_view key : Words(keys)) text += (text.empty() ? "" : ", ") + std::string(key);
+  for (std::string_view key : Words(keys)) {
+    const size_t colon = key.find(':');
+    const std::string shown = colon == std::string_view::npos
+                                  ? std::string(key)
+                                  : std::string(key.substr(colon + 1)) + " (" + std::string(key.substr(0, colon)) + ")";
+    text += (text.empty() ? "" : ", ") + shown;
+  }
   return text;
 }
 
@@ -111,8 +122,16 @@ void PrintCommandHelp(const CommandSpec& command, std::ostream& out) {
   }
   if (command.devices && command.devices->empty()) {
     out << "devices: the first supported one attached, or the first of --device=KIND\n";
-  } else if (command.devices) {
-    out << "devices: the " << *command.devices << " only (--device=" << *command.devices << ", or no --device)\n";
+  } else if (const std::vector<std::string_view> kinds = ServedKinds(command); kinds.size() == 1) {
+    out << "devices: the " << kinds[0] << " only (--device=" << kinds[0] << ", or no --device)\n";
+  } else if (!kinds.empty()) {
+    // "the keyboard when one is attached, else the mouse"
+    std::string order;
+    for (size_t i = 0; i < kinds.size(); ++i) {
+      order += (i == 0 ? "the " : ", else the ") + std::string(kinds[i]) +
+               (i + 1 < kinds.size() ? " when one is attached" : "");
+    }
+    out << Wrapped("devices: the " + ServedKindsText(command) + " (--device=KIND); without --device, " + order);
   }
   if (!command.jsonKeys.empty()) {
     out << Wrapped(std::string("--json: ") + (command.jsonArray ? "an array, one object a line," : "one object,") +

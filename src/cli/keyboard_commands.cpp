@@ -2,7 +2,6 @@
 
 #include <json/json.h>
 
-#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -11,10 +10,11 @@
 #include "cli/attached_keyboard.h"
 #include "cli/device_transfer.h"
 #include "cli/json_output.h"
+#include "cli/light_arguments.h"
 #include "cli/setting_text.h"
+#include "cli/settings_output.h"
 #include "devices/keyboard/keyboard_settings_block.h"
 #include "devices/keyboard/quenlo_keyboard_device.h"
-#include "devices/lighting/led_record.h"
 #include "transport/device_commands.h"
 
 namespace halvorn::cli {
@@ -31,88 +31,17 @@ constexpr size_t kPollingRateByte = 22;
 
 // What a command changes, decided before the keyboard is touched.
 struct Change {
-  std::function<void(LightInfoRecord&)> light;        // null: the light record stays
+  LightEdit light;                                    // null: the light record stays
   std::function<void(KeyboardSystemStages&)> system;  // null: the system settings stay
   std::optional<uint8_t> onboardProfile;              // switch to this on-board profile
 };
 
-// Effects the program draws from a source that halvornctl does not run yet:
-// set from here, the keyboard would show nothing.
-struct UnfedEffect {
-  unsigned effect;
-  const char* source;
-};
+// The keyboard's effects that follow the music and the screen.
 constexpr UnfedEffect kUnfedEffects[] = {
     {29, "the music the computer plays"},
     {30, "the screen's colours"},
 };
-
-const UnfedEffect* FindUnfedEffect(unsigned n) {
-  for (const UnfedEffect& unfed : kUnfedEffects) {
-    if (unfed.effect == n) return &unfed;
-  }
-  return nullptr;
-}
-
-// The effects the lighting menu shows: named and visible.
-bool IsMenuEffect(const LightNameLists& names, unsigned n) {
-  return n < names.effectValues.size() && n < names.effectVisible.size() && names.effectVisible[n] &&
-         !names.effectNames[n].empty();
-}
-
-bool IsSettableEffect(const LightNameLists& names, unsigned n) { return IsMenuEffect(names, n) && !FindUnfedEffect(n); }
-
-// The settable effect numbers as ranges: "1-18, 20-28".
-std::string SettableEffectRanges(const LightNameLists& names) {
-  std::string text;
-  for (unsigned n = 0; n < names.effectValues.size(); ++n) {
-    if (!IsSettableEffect(names, n)) continue;
-    unsigned last = n;
-    while (IsSettableEffect(names, last + 1)) ++last;
-    if (!text.empty()) text += ", ";
-    text += std::to_string(n) + (last > n ? "-" + std::to_string(last) : "");
-    n = last;
-  }
-  return text;
-}
-
-std::string ParseEffect(const std::string& argument, const LightNameLists& names, Change& change) {
-  const auto n = ParseDecimal(argument, 0xFF);
-  if (!n || !IsMenuEffect(names, *n)) return "N must be a built-in effect: " + SettableEffectRanges(names);
-  if (const UnfedEffect* unfed = FindUnfedEffect(*n)) {
-    return "effect " + std::to_string(*n) + " (" + names.effectNames[*n] + ") follows " + unfed->source +
-           ", which halvornctl cannot feed yet";
-  }
-  change.light = [n = static_cast<uint8_t>(*n)](LightInfoRecord& light) { light.selectItem = n; };
-  return "";
-}
-
-std::string ParseBrightness(const std::string& argument, const LightNameLists&, Change& change) {
-  const auto n = ParseDecimal(argument, devices::kMaxKeyboardBrightness);
-  if (!n) return "N must be a number from 0 to " + std::to_string(devices::kMaxKeyboardBrightness);
-  change.light = [n = static_cast<uint8_t>(*n)](LightInfoRecord& light) { light.light = n; };
-  return "";
-}
-
-std::string ParseSpeed(const std::string& argument, const LightNameLists&, Change& change) {
-  const auto n = ParseDecimal(argument, devices::kMaxKeyboardSpeed);
-  if (!n) return "N must be a number from 0 to " + std::to_string(devices::kMaxKeyboardSpeed);
-  change.light = [n = static_cast<uint8_t>(*n)](LightInfoRecord& light) { light.speed = n; };
-  return "";
-}
-
-std::string ParseColourArgument(const std::string& argument, const LightNameLists&, Change& change) {
-  const auto colour = ParseColourText(argument);
-  if (!colour) return "RRGGBB must be six hexadecimal digits";
-  // As the page's palette: a fixed colour turns multicolour off.
-  change.light = [colour = *colour](LightInfoRecord& light) {
-    light.red = devices::RecordRed(colour);
-    light.green = devices::RecordGreen(colour);
-    light.blue = devices::RecordBlue(colour);
-    light.multiColor = 0;
-  };
-  return "";
-}
+constexpr LightLimits kKeyboardLight{devices::kMaxKeyboardBrightness, devices::kMaxKeyboardSpeed, kUnfedEffects};
 
 std::string ParsePollingRate(const std::string& argument, const LightNameLists&, Change& change) {
   const auto n = ParseDecimal(argument, devices::kPollingRateOptions - 1);
@@ -130,7 +59,8 @@ std::string ParseProfile(const std::string& argument, const LightNameLists&, Cha
 
 // Parses a command's one argument into the change: what is wrong with it,
 // or "". Null: the command takes no argument and prints the settings.
-using ArgumentParser = std::string (*)(const std::string& argument, const LightNameLists& names, Change& change);
+using ArgumentParser =
+    std::function<std::string(const std::string& argument, const LightNameLists& names, Change& change)>;
 
 // The page's steps: the change stored in the device object and the profile,
 // the profile saved, the settings block written to the on-board profile the
@@ -167,17 +97,7 @@ int SwitchOnboardProfile(CQuenloKeyboardDevice& keyboard, uint8_t profile) {
 Json::Value Settings(const CQuenloKeyboardDevice& keyboard) {
   const LightInfoRecord& light = keyboard.GetLightRecord();
   const KeyboardSystemStages system = keyboard.GetSystemStages();
-  const std::vector<std::string>& names = keyboard.LightNames().effectNames;
-  Json::Value settings(Json::objectValue);
-  settings["onboard_profile"] = keyboard.OnboardProfile();
-  settings["effect"] = light.selectItem;
-  const bool named = light.selectItem < names.size() && !names[light.selectItem].empty();
-  settings["effect_name"] = named ? Json::Value(names[light.selectItem]) : Json::Value();
-  settings["brightness"] = light.light;
-  settings["speed"] = light.speed;
-  settings["direction"] = light.fx;
-  settings["multicolour"] = light.multiColor;
-  settings["colour"] = ColourText(devices::LedRecord(light.red, light.green, light.blue, 0));
+  Json::Value settings = LightSettings(keyboard.OnboardProfile(), light, keyboard.LightNames());
   settings["polling_rate"] = keyboard.SettingsBlock()[kPollingRateByte];
   settings["win_lock"] = system.winFlag;
   settings["w_flag"] = system.wFlag;
@@ -186,24 +106,9 @@ Json::Value Settings(const CQuenloKeyboardDevice& keyboard) {
   return settings;
 }
 
-void PrintSettingsText(const Json::Value& settings, std::ostream& out) {
-  out << "onboard-profile: " << settings["onboard_profile"].asInt() << "\n"
-      << "effect: " << settings["effect"].asUInt();
-  if (!settings["effect_name"].isNull()) out << " (" << settings["effect_name"].asString() << ")";
-  out << "\n";
-  // The rest print as they are, the key's '_' shown as '-'.
-  for (const char* key : {"brightness", "speed", "direction", "multicolour", "colour", "polling_rate", "win_lock",
-                          "w_flag", "6_key", "custom_group"}) {
-    std::string label = key;
-    std::replace(label.begin(), label.end(), '_', '-');
-    const Json::Value& value = settings[key];
-    out << label << ": " << (value.isString() ? value.asString() : std::to_string(value.asUInt())) << "\n";
-  }
-}
-
 // The steps of every keyboard command: the argument checked, the keyboard
 // read, the change made, the settings printed when there is no change.
-int RunOnKeyboard(const Invocation& invocation, ArgumentParser parse, std::ostream& out, std::ostream& err) {
+int RunOnKeyboard(const Invocation& invocation, const ArgumentParser& parse, std::ostream& out, std::ostream& err) {
   const std::string label = invocation.Label();
 
   const std::unique_ptr<CQuenloKeyboardDevice> keyboard = LoadKeyboard(err);
@@ -228,33 +133,28 @@ int RunOnKeyboard(const Invocation& invocation, ArgumentParser parse, std::ostre
   } else if (change.light || change.system) {
     result = ApplyChange(*keyboard, change, &profileSaved);
   }
-  if (result != kResultSuccess) return ReportFailure(label, result, err);
-  if (!profileSaved) return ReportUnsavedProfile(label, *keyboard, err);
-  if (parse) return 0;
+  if (const int status =
+          ReportSettingsWrite(label, result, profileSaved, kKeyboardKind, keyboard->Profile().GetProfilePath(), err);
+      status != 0 || parse) {
+    return status;
+  }
   if (invocation.json) {
     PrintJson(Settings(*keyboard), out);
   } else {
-    PrintSettingsText(Settings(*keyboard), out);
+    PrintSettingsText(Settings(*keyboard), {"polling_rate", "win_lock", "w_flag", "6_key", "custom_group"}, out);
   }
   return 0;
 }
 
 }  // namespace
 
-int RunEffect(const Invocation& invocation, std::ostream& out, std::ostream& err) {
-  return RunOnKeyboard(invocation, ParseEffect, out, err);
-}
-
-int RunBrightness(const Invocation& invocation, std::ostream& out, std::ostream& err) {
-  return RunOnKeyboard(invocation, ParseBrightness, out, err);
-}
-
-int RunSpeed(const Invocation& invocation, std::ostream& out, std::ostream& err) {
-  return RunOnKeyboard(invocation, ParseSpeed, out, err);
-}
-
-int RunColour(const Invocation& invocation, std::ostream& out, std::ostream& err) {
-  return RunOnKeyboard(invocation, ParseColourArgument, out, err);
+int RunKeyboardLight(const Invocation& invocation, LightArgumentParser parse, std::ostream& out, std::ostream& err) {
+  return RunOnKeyboard(
+      invocation,
+      [parse](const std::string& argument, const LightNameLists& names, Change& change) {
+        return parse(argument, names, kKeyboardLight, &change.light);
+      },
+      out, err);
 }
 
 int RunPollingRate(const Invocation& invocation, std::ostream& out, std::ostream& err) {
@@ -265,7 +165,7 @@ int RunProfile(const Invocation& invocation, std::ostream& out, std::ostream& er
   return RunOnKeyboard(invocation, ParseProfile, out, err);
 }
 
-int RunGet(const Invocation& invocation, std::ostream& out, std::ostream& err) {
+int RunKeyboardGet(const Invocation& invocation, std::ostream& out, std::ostream& err) {
   return RunOnKeyboard(invocation, nullptr, out, err);
 }
 

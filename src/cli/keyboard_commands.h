@@ -9,15 +9,15 @@
 #include <ostream>
 
 #include "cli/command_table.h"
+#include "cli/light_arguments.h"
 
 namespace halvorn::cli {
 
-int RunEffect(const Invocation& invocation, std::ostream& out, std::ostream& err);
-int RunBrightness(const Invocation& invocation, std::ostream& out, std::ostream& err);
-int RunSpeed(const Invocation& invocation, std::ostream& out, std::ostream& err);
-int RunColour(const Invocation& invocation, std::ostream& out, std::ostream& err);
+// A lighting command (effect, brightness, speed, colour) on the keyboard.
+int RunKeyboardLight(const Invocation& invocation, LightArgumentParser parse, std::ostream& out, std::ostream& err);
 int RunPollingRate(const Invocation& invocation, std::ostream& out, std::ostream& err);
 int RunProfile(const Invocation& invocation, std::ostream& out, std::ostream& err);
-int RunGet(const Invocation& invocation, std::ostream& out, std::ostream& err);
+// The keyboard's settings (get).
+int RunKeyboardGet(const Invocation& invocation, std::ostream& out, std::ostream& err);
 
 }  // namespace halvorn::cli

@@ -3,7 +3,6 @@
 #include <json/json.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <memory>
 #include <optional>
 #include <span>
@@ -11,6 +10,7 @@
 
 #include "cli/attached_keyboard.h"
 #include "cli/json_output.h"
+#include "cli/key_function_rows.h"
 #include "cli/key_function_words.h"
 #include "cli/key_positions.h"
 #include "devices/keyboard/macro_download.h"
@@ -19,7 +19,6 @@ namespace halvorn::cli {
 namespace {
 
 using devices::CQuenloKeyboardDevice;
-using profiles::KeyCode;
 using profiles::KeyFunction;
 using profiles::KeyFunctionKind;
 using profiles::KeyLayer;
@@ -40,57 +39,21 @@ std::string_view LayerName(KeyLayer layer) {
   return layer == KeyLayer::kFunction ? "the function layer" : "the standard layer";
 }
 
-KeyCode AssignmentOf(const KeyListEntry& key) { return {key.type, key.code1, key.code2}; }
-KeyCode DefaultOf(const KeyListEntry& key) { return {key.defaultType, key.defaultCode1, key.defaultCode2}; }
-
-// What the key does, also when that is its default: decoded against a code
-// it cannot equal. A default no kind describes (the Fn key, M1-M5) stays
-// "default", which set takes back.
-KeyFunction ShownFunction(const KeyListEntry& key, size_t macroCount) {
-  const KeyCode code = AssignmentOf(key);
-  const KeyCode unequal{static_cast<uint8_t>(~code.type), code.code1, code.code2};
-  const KeyFunction function = profiles::Decode(code, unequal, macroCount);
-  return function.kind == KeyFunctionKind::kUnknown && code == DefaultOf(key) ? KeyFunction{} : function;
-}
-
-Json::Value KeyRows(const CQuenloKeyboardDevice& keyboard, KeyLayer layer) {
-  const std::vector<std::string> macros = keyboard.MacroList();
-  Json::Value rows(Json::arrayValue);
-  for (const KeyListEntry& key : keyboard.KeyLayerList(layer)) {
-    if (key.position > kLastKeyPosition) continue;
-    const KeyFunction function = ShownFunction(key, macros.size());
-    Json::Value row(Json::objectValue);
-    row["position"] = key.position;
-    row["key"] = PositionKeyName(key.position);
-    row["kind"] = std::string(KeyFunctionKindWord(function.kind));
-    row["function"] = KeyFunctionText(function, macros);
-    row["type"] = key.type;
-    row["code1"] = key.code1;
-    row["code2"] = key.code2;
-    row["default"] = AssignmentOf(key) == DefaultOf(key);
-    rows.append(row);
-  }
-  return rows;
-}
-
-void PrintKeyRows(const Json::Value& rows, std::ostream& out) {
-  char line[64];
-  for (const Json::Value& row : rows) {
-    snprintf(line, sizeof line, "%3u  %-13s  %-8s  %02x %02x %02x  ", row["position"].asUInt(), row["key"].asCString(),
-             row["kind"].asCString(), row["type"].asUInt(), row["code1"].asUInt(), row["code2"].asUInt());
-    out << line << row["function"].asString() << "\n";
-  }
+std::optional<std::string> KeyNameOf(size_t position) {
+  if (position > kLastKeyPosition) return std::nullopt;
+  return PositionKeyName(position);
 }
 
 int RunGet(const Invocation& invocation, std::ostream& out, std::ostream& err) {
   const std::unique_ptr<CQuenloKeyboardDevice> keyboard = LoadKeyboard(err);
   if (!keyboard) return 1;
   if (const int status = AttachKeyboard(*keyboard, kLabel, err); status != 0) return status;
-  const Json::Value rows = KeyRows(*keyboard, LayerOf(invocation));
+  const Json::Value rows =
+      KeyFunctionRows(keyboard->KeyLayerList(LayerOf(invocation)), keyboard->MacroList(), "key", KeyNameOf);
   if (invocation.json) {
     PrintJson(rows, out);
   } else {
-    PrintKeyRows(rows, out);
+    PrintKeyFunctionRows(rows, "key", out);
   }
   return 0;
 }
@@ -137,7 +100,8 @@ int RunSet(const Invocation& invocation, std::ostream& err) {
   }
   const devices::KeyAssignmentChange change{static_cast<uint16_t>(*position),
                                             profiles::Encode(*function, DefaultOf(*key), AssignmentOf(*key))};
-  return ReportKeySave(kLabel, keyboard->StoreKeyAssignments(layer, std::span(&change, 1)), *keyboard, err);
+  const devices::KeySaveOutcome outcome = keyboard->StoreKeyAssignments(layer, std::span(&change, 1));
+  return ReportKeySave(kLabel, outcome, kKeyboardKind, keyboard->Profile().GetProfilePath(), err);
 }
 
 }  // namespace

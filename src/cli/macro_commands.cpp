@@ -186,7 +186,7 @@ int RunMacroDownload(const Invocation& invocation, std::ostream&, std::ostream& 
   const std::unique_ptr<devices::CQuenloKeyboardDevice> keyboard = LoadKeyboard(err);
   if (!keyboard) return 1;
   if (const int status = AttachKeyboard(*keyboard, label, err); status != 0) return status;
-  const std::string problem = MacroDownloadProblem(keyboard->MacroDownload());
+  const std::string problem = MacroDownloadProblem(keyboard->MacroDownload(), kKeyboardKind);
   if (problem.empty()) return 0;
   err << label << problem << "\n";
   return 1;

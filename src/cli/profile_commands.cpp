@@ -230,7 +230,7 @@ int RunProfileUse(const Invocation& invocation, std::ostream&, std::ostream& err
   if (!index) return NoProfileNamed(label, invocation.arguments[0], err);
   if (const int status = AttachKeyboard(*keyboard, label, err); status != 0) return status;
   const devices::ProfileSwitchOutcome outcome = keyboard->UseProfile(*index);
-  int status = ReportKeySave(label, outcome.keys, *keyboard, err);
+  int status = ReportKeySave(label, outcome.keys, kKeyboardKind, keyboard->Profile().GetProfilePath(), err);
   if (outcome.settings != kResultSuccess) status = ReportFailure(label, outcome.settings, err);
   return status;
 }

@@ -50,7 +50,7 @@ TEST_F(CommandLine, EveryCommandHasItsHelp) {
     EXPECT_TRUE(Printed(command.details));
     EXPECT_EQ(Printed("--json:"), !command.jsonKeys.empty());
     EXPECT_EQ(Printed("[--json]"), !command.jsonKeys.empty());
-    for (std::string_view key : Words(command.jsonKeys)) EXPECT_TRUE(Printed(key)) << key;
+    for (std::string_view key : JsonKeysFor(command, "")) EXPECT_TRUE(Printed(key)) << key;
     EXPECT_EQ(Printed("devices:"), command.devices.has_value());
 
     // The same help however it is asked for, whatever else is on the line.
@@ -75,10 +75,12 @@ TEST_F(CommandLine, BadCombinationsAreRefusedBeforeTheDeviceIsTouched) {
   };
   const Case cases[] = {
       // --json where nothing is printed.
-      {{"write-memory", "0", "01", "--json"}, "halvornctl write-memory: prints no data, so --json does not apply",
+      {{"write-memory", "0", "01", "--json"},
+       "halvornctl write-memory: prints no data, so --json does not apply",
        kCommandUsage},
       {{"--json", "effect", "5"}, "halvornctl effect: prints no data, so --json does not apply", kCommandUsage},
-      {{"completion", "bash", "--json"}, "halvornctl completion: prints no data, so --json does not apply",
+      {{"completion", "bash", "--json"},
+       "halvornctl completion: prints no data, so --json does not apply",
        kCommandUsage},
       // Another command's option, or none at all.
       {{"info", "--all"}, "halvornctl info: unknown option --all", kCommandUsage},
@@ -86,8 +88,11 @@ TEST_F(CommandLine, BadCombinationsAreRefusedBeforeTheDeviceIsTouched) {
       {{"read-keys", "--device"}, "halvornctl read-keys: unknown option --device", kCommandUsage},
       {{"--bogus"}, "halvornctl: unknown option --bogus", kAllCommands},
       // A device the command does not talk to.
-      {{"get", "--device=mouse"}, "halvornctl get: only for the keyboard (--device=keyboard)", kCommandUsage},
-      {{"--device=headset", "--json", "get"}, "halvornctl get: only for the keyboard (--device=keyboard)",
+      {{"profile", "1", "--device=mouse"},
+       "halvornctl profile: only for the keyboard (--device=keyboard)",
+       kCommandUsage},
+      {{"--device=headset", "--json", "get"},
+       "halvornctl get: only for the keyboard or mouse (--device=keyboard, --device=mouse)",
        kCommandUsage},
       // Arguments.
       {{"help", "info", "get"}, "halvornctl help: expected 0 to 1 arguments", kCommandUsage},
@@ -98,7 +103,8 @@ TEST_F(CommandLine, BadCombinationsAreRefusedBeforeTheDeviceIsTouched) {
       // Help is no way round a wrong command or device kind.
       {{"frob", "--help"}, "halvornctl: unknown command frob", kAllCommands},
       {{"--device=toaster", "info", "--help"},
-       "halvornctl: unknown device kind \"toaster\" (keyboard, mouse, pad, headset)", kNoUsage},
+       "halvornctl: unknown device kind \"toaster\" (keyboard, mouse, pad, headset)",
+       kNoUsage},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.error);

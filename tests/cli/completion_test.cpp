@@ -79,7 +79,7 @@ TEST_F(BashCompletion, CompletesWhatIsTyped) {
     Words expected;
   };
   const Case cases[] = {
-      {{"halvornctl", "re"}, {"read-keys", "read-memory"}},
+      {{"halvornctl", "re"}, {"read-keys", "read-memory", "report-rate"}},
       {{"halvornctl", "--trace", "st"}, {"status"}},
       {{"halvornctl", "--dev"}, {"--device="}},
       // '=' split the word: only the value is replaced.

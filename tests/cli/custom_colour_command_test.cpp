@@ -270,18 +270,8 @@ TEST_P(CustomColourCommand, AFailingKeyboardExitsOneWithWhatWentWrong) {
 
 TEST_P(CustomColourCommand, AProfileThatCannotBeSavedExitsOneAfterTheKeyboardTookIt) {
   ASSERT_EQ(Run({"custom-colours"}), 0) << err_.str();
-  // A profile the program may read but not write: its text, written the
-  // program's way (each 4-byte character escaped in 12), would be more than
-  // a file of ours may hold.
   const std::filesystem::path file = ProfileFile();
-  Json::Value profile = profiles::ReadJsonFile(file);
-  std::string note;
-  while (note.size() < profiles::kMaxJsonFileBytes / 3 + 4096) note += "\U0001F600";
-  profile["Device"][0]["Note"] = note;
-  Json::StreamWriterBuilder compact;
-  compact["indentation"] = "";
-  compact["emitUTF8"] = true;
-  std::ofstream(file) << Json::writeString(compact, profile);
+  MakeProfileUnsavable(file);
 
   ASSERT_EQ(Run({"custom-colour", "esc", "123456"}), 1);
   EXPECT_EQ(err_.str(), "halvornctl custom-colour: the keyboard took it, but the profile could not be saved to " +

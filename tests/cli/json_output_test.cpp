@@ -96,31 +96,37 @@ TEST_F(JsonOutput, EveryDataCommandPrintsTheKeysItsRowDocuments) {
   for (const CommandSpec& command : Commands()) {
     if (command.jsonKeys.empty()) continue;
     ++dataCommands;
-    SCOPED_TRACE(command.name);
-    std::vector<std::string> arguments{std::string(command.name), "--json"};
-    if (auto sample = kSampleArguments.find(command.name); sample != kSampleArguments.end()) {
-      arguments.insert(arguments.begin() + 1, sample->second.begin(), sample->second.end());
+    // A command of several kinds documents the keys of each.
+    std::vector<std::string_view> kinds = ServedKinds(command);
+    if (kinds.empty()) kinds.push_back("");
+    for (std::string_view kind : kinds) {
+      SCOPED_TRACE(std::string(command.name) + " " + std::string(kind));
+      std::vector<std::string> arguments{std::string(command.name), "--json"};
+      if (auto sample = kSampleArguments.find(command.name); sample != kSampleArguments.end()) {
+        arguments.insert(arguments.begin() + 1, sample->second.begin(), sample->second.end());
+      }
+      if (!kind.empty()) arguments.push_back("--device=" + std::string(kind));
+      ASSERT_EQ(Run(arguments, "keyboard,mouse"), 0) << err_.str();
+      EXPECT_EQ(err_.str(), "");
+      const Json::Value printed = Printed();
+      ASSERT_EQ(printed.isArray(), command.jsonArray);
+      std::vector<std::string> documented;
+      for (std::string_view key : JsonKeysFor(command, kind)) documented.emplace_back(key);
+      std::sort(documented.begin(), documented.end());
+      Json::Value objects = printed;
+      if (!command.jsonArray) (objects = Json::Value(Json::arrayValue)).append(printed);
+      ASSERT_FALSE(objects.empty());
+      for (const Json::Value& object : objects) {
+        ASSERT_TRUE(object.isObject());
+        std::vector<std::string> keys = object.getMemberNames();
+        std::sort(keys.begin(), keys.end());
+        EXPECT_EQ(keys, documented);
+      }
+      // One object a line, or one element a line in brackets.
+      const std::string text = out_.str();
+      const size_t lines = std::count(text.begin(), text.end(), '\n');
+      EXPECT_EQ(lines, command.jsonArray ? printed.size() + 2 : 1);
     }
-    ASSERT_EQ(Run(arguments), 0) << err_.str();
-    EXPECT_EQ(err_.str(), "");
-    const Json::Value printed = Printed();
-    ASSERT_EQ(printed.isArray(), command.jsonArray);
-    std::vector<std::string> documented;
-    for (std::string_view key : Words(command.jsonKeys)) documented.emplace_back(key);
-    std::sort(documented.begin(), documented.end());
-    Json::Value objects = printed;
-    if (!command.jsonArray) (objects = Json::Value(Json::arrayValue)).append(printed);
-    ASSERT_FALSE(objects.empty());
-    for (const Json::Value& object : objects) {
-      ASSERT_TRUE(object.isObject());
-      std::vector<std::string> keys = object.getMemberNames();
-      std::sort(keys.begin(), keys.end());
-      EXPECT_EQ(keys, documented);
-    }
-    // One object a line, or one element a line in brackets.
-    const std::string text = out_.str();
-    const size_t lines = std::count(text.begin(), text.end(), '\n');
-    EXPECT_EQ(lines, command.jsonArray ? printed.size() + 2 : 1);
   }
   EXPECT_GE(dataCommands, 6u);
 }
@@ -216,7 +222,9 @@ TEST_F(JsonOutput, FailuresPrintNoJson) {
       {{"read-keys", "--json"}, "keyboard:fail-report=2", "halvornctl read-keys: failed with result -102"},
       {{"get", "--json"}, "keyboard:fail-report=1", "halvornctl get: failed with result -102"},
       {{"info", "--json", "--device=mouse"}, "keyboard", "halvornctl: no mouse is attached"},
-      {{"get", "--json"}, "mouse", "halvornctl: no keyboard is attached"},
+      {{"get", "--json", "--device=keyboard"}, "mouse", "halvornctl: no keyboard is attached"},
+      {{"get", "--json"}, "pad", "halvornctl: no keyboard or mouse is attached"},
+      {{"dpi", "--json"}, "keyboard", "halvornctl: no mouse is attached"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command[0] + " on " + c.devices);

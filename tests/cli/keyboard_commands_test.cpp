@@ -111,10 +111,14 @@ TEST_P(KeyboardCommands, ProfileSwitchesTheOnboardProfileThatLaterChangesGoTo) {
 
 TEST_P(KeyboardCommands, BadValuesAreRefusedBeforeTheKeyboardIsTouched) {
   const std::vector<std::string> bad[] = {
-      {"polling-rate", "7"}, {"brightness", "5"},   {"speed", "-1"},   {"speed", "2x"},
-      {"effect", "19"},      {"effect", "31"},      {"effect", "0"},   {"effect", "Static"},
-      {"colour", "12AB3"},   {"colour", "12AB3G"},  {"profile", "4"},  {"effect"},
-      {"get", "now"},        {"--device=mouse", "get"}, {"effect", "29"}, {"effect", "30"},
+      {"polling-rate", "7"}, {"brightness", "5"},
+      {"speed", "-1"},       {"speed", "2x"},
+      {"effect", "19"},      {"effect", "31"},
+      {"effect", "0"},       {"effect", "Static"},
+      {"colour", "12AB3"},   {"colour", "12AB3G"},
+      {"profile", "4"},      {"effect"},
+      {"get", "now"},        {"--device=mouse", "polling-rate", "1"},
+      {"effect", "29"},      {"effect", "30"},
   };
   ASSERT_EQ(Run({"get"}), 0) << err_.str();
   const std::vector<uint8_t> before = Block(0);

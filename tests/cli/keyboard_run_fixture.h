@@ -5,9 +5,11 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <json/reader.h>
+#include <json/json.h>
 #include <stdlib.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -16,6 +18,7 @@
 #include <vector>
 
 #include "cli/halvornctl.h"
+#include "profiles/json_file.h"
 #include "sim/peripheral_device.h"
 #include "sim/simulation.h"
 #include "support/temp_dir.h"
@@ -23,6 +26,20 @@
 namespace halvorn::cli {
 
 inline constexpr sim::DeviceId kKeyboardId = 1;
+
+// Makes a profile file the program may read but not write: its text, written
+// the program's way (each 4-byte character escaped in 12), would be more than
+// a file of ours may hold.
+inline void MakeProfileUnsavable(const std::filesystem::path& file) {
+  Json::Value profile = profiles::ReadJsonFile(file);
+  std::string note;
+  while (note.size() < profiles::kMaxJsonFileBytes / 3 + 4096) note += "\U0001F600";
+  profile["Device"][0]["Note"] = note;
+  Json::StreamWriterBuilder compact;
+  compact["indentation"] = "";
+  compact["emitUTF8"] = true;
+  std::ofstream(file) << Json::writeString(compact, profile);
+}
 
 class KeyboardRunTest : public ::testing::TestWithParam<const char*> {
  protected:
