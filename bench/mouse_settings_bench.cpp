@@ -71,7 +71,7 @@ void BM_MouseFullSettingsDownload(benchmark::State& state) {
     light.selectItem = n % 2;
     mouse.SetLightRecord(light);
     stages.back().blue = n;
-    if (mouse.CommitStages(stages, mouse.ActiveStage()) != kResultSuccess) state.SkipWithError("a download failed");
+    if (mouse.CommitStages(stages, mouse.ActiveStage()).written != kResultSuccess) state.SkipWithError("a download failed");
   }
   state.counters["reports"] = benchmark::Counter(attached.Commands() - before, benchmark::Counter::kAvgIterations);
 }
@@ -88,7 +88,7 @@ void BM_MouseActiveStageSwitch(benchmark::State& state) {
   int stage = 0;
   for (auto _ : state) {
     stage = (stage + 1) % 5;
-    if (mouse.CommitStages(mouse.Stages(), stage) != kResultSuccess) state.SkipWithError("a switch failed");
+    if (mouse.CommitStages(mouse.Stages(), stage).written != kResultSuccess) state.SkipWithError("a switch failed");
   }
   state.counters["reports"] = benchmark::Counter(attached.Commands() - before, benchmark::Counter::kAvgIterations);
 }

@@ -59,11 +59,10 @@ int PrintFromMouse(const Invocation& invocation, const std::function<Json::Value
       err);
 }
 
-int ReportMouseWrite(std::string_view label, int result, CQuenloMouseDevice& mouse, std::ostream& err) {
-  // The device object saves the profile on its way but does not say whether
-  // that worked; saving again the same content does.
-  const bool saved = result != kResultSuccess || mouse.SaveProfile();
-  return ReportSettingsWrite(label, result, saved, kMouseKind, mouse.Profile().GetProfilePath(), err);
+int ReportMouseWrite(std::string_view label, const devices::MouseSettingsOutcome& outcome, CQuenloMouseDevice& mouse,
+                     std::ostream& err) {
+  return ReportSettingsWrite(label, outcome.written, outcome.profileSaved, kMouseKind, mouse.Profile().GetProfilePath(),
+                             err);
 }
 
 int AttachMouse(CQuenloMouseDevice& mouse, std::string_view label, std::ostream& err) {

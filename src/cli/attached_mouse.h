@@ -47,8 +47,9 @@ int PrintFromMouse(const Invocation& invocation, const std::function<Json::Value
                    const std::function<void(const Json::Value&, std::ostream&)>& text, std::ostream& out,
                    std::ostream& err);
 
-// A changed setting written with `result`: reported as ReportSettingsWrite
-// does, the profile's save tried again to learn whether the file keeps it.
-int ReportMouseWrite(std::string_view label, int result, devices::CQuenloMouseDevice& mouse, std::ostream& err);
+// A changed setting: the mouse's write and the profile's save, reported as
+// ReportSettingsWrite does.
+int ReportMouseWrite(std::string_view label, const devices::MouseSettingsOutcome& outcome,
+                     devices::CQuenloMouseDevice& mouse, std::ostream& err);
 
 }  // namespace halvorn::cli

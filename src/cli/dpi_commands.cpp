@@ -44,8 +44,8 @@ std::string StageName(size_t i) { return "stage " + std::to_string(i + 1); }
 
 int StoreStages(const Invocation& invocation, CQuenloMouseDevice& mouse, std::vector<DpiStage> stages, size_t active,
                 std::ostream& err) {
-  const int result = mouse.CommitStages(std::move(stages), static_cast<int>(active));
-  return ReportMouseWrite(invocation.Label(), result, mouse, err);
+  return ReportMouseWrite(invocation.Label(), mouse.CommitStages(std::move(stages), static_cast<int>(active)), mouse,
+                          err);
 }
 
 // A dpi-* command on stage N, its first argument: `readRest` reads the

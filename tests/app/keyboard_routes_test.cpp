@@ -33,7 +33,7 @@ class KeyboardRoutes : public KeyboardWindowTest {
 
 TEST_F(KeyboardRoutes, SystemPanelChoicesAreKeptAndWrittenToTheKeyboard) {
   ASSERT_NO_FATAL_FAILURE(StartKeyboard());
-  dui::test::UiDriver driver(window_->Manager());
+  dui::test::UiDriver driver(window_->Manager(), keyboard_);
   ASSERT_NO_FATAL_FAILURE(OpenSystemPanel(driver));
 
   struct Case {
@@ -83,7 +83,7 @@ TEST_F(KeyboardRoutes, AProfileSwitchedOnTheKeyboardIsReadAndChangedThere) {
   ASSERT_TRUE(RunUntil([&] { return keyboard_->OnboardProfile() == 2; }));
   ASSERT_TRUE(RunUntil([&] { return IsChecked("winlockflag_option"); }));
 
-  dui::test::UiDriver driver(window_->Manager());
+  dui::test::UiDriver driver(window_->Manager(), keyboard_);
   ASSERT_NO_FATAL_FAILURE(OpenSystemPanel(driver));
   ASSERT_TRUE(driver.Click("wflag_option"));
   RunFor(20ms);
@@ -113,10 +113,9 @@ TEST_F(KeyboardRoutes, AKeyboardThatCannotBeReadSaysWhyAndIsTriedAgain) {
   ASSERT_TRUE(RunUntil([&] { return Selected(kKeyboardEntry); }));
   keyboard_ = dynamic_cast<CQuenloKeyboardDevice*>(Entry(kKeyboardEntry)->Device());
   ASSERT_TRUE(RunUntil([&] { return keyboard_->IsShownUnavailable(); }));
-  dui::CPaintManagerUI& manager = window_->Manager();
-  EXPECT_TRUE(manager.FindControl("device_unavailable_notice")->IsVisible());
-  EXPECT_FALSE(manager.FindControl("keyboard_function_layout")->IsVisible());
-  EXPECT_EQ(manager.FindControl("device_unavailable_reason")->GetText(),
+  EXPECT_TRUE(dui::FindNamedControl(*keyboard_, "device_unavailable_notice")->IsVisible());
+  EXPECT_FALSE(dui::FindNamedControl(*keyboard_, "keyboard_function_layout")->IsVisible());
+  EXPECT_EQ(dui::FindNamedControl(*keyboard_, "device_unavailable_reason")->GetText(),
             "It reports more keys than this program knows.");
   EXPECT_FALSE(keyboard_->LightThreadRunning());
 
@@ -124,8 +123,8 @@ TEST_F(KeyboardRoutes, AKeyboardThatCannotBeReadSaysWhyAndIsTriedAgain) {
   ASSERT_EQ(WriteDeviceInformation(channel, factory), kResultSuccess);
   ASSERT_TRUE(RunUntil([&] { return keyboard_->LightThreadRunning(); }, 5000ms));
   EXPECT_FALSE(keyboard_->IsShownUnavailable());
-  EXPECT_FALSE(manager.FindControl("device_unavailable_notice")->IsVisible());
-  EXPECT_TRUE(manager.FindControl("keyboard_function_layout")->IsVisible());
+  EXPECT_FALSE(dui::FindNamedControl(*keyboard_, "device_unavailable_notice")->IsVisible());
+  EXPECT_TRUE(dui::FindNamedControl(*keyboard_, "keyboard_function_layout")->IsVisible());
   EXPECT_FALSE(keyboard_->CurrentKeyList().empty());
 }
 

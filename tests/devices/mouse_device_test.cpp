@@ -120,7 +120,7 @@ TEST_P(Mouse, StagesAndReportRateGoToTheOnboardProfileInUseWithTheMousesResult) 
   std::vector<DpiStage> stages = device_->Stages();
   stages.resize(2);
   stages[1] = DpiStage{1, 0, 50, 7, 0x10, 0x20, 0x30};
-  ASSERT_EQ(device_->CommitStages(stages, 1), kResultSuccess);
+  ASSERT_EQ(device_->CommitStages(stages, 1).written, kResultSuccess);
   std::vector<uint8_t> block = Block(2);
   EXPECT_EQ(block[12], 1);
   EXPECT_EQ((std::vector<uint8_t>(block.begin() + 22, block.begin() + 31)),
@@ -130,11 +130,11 @@ TEST_P(Mouse, StagesAndReportRateGoToTheOnboardProfileInUseWithTheMousesResult) 
 
   // Another active stage is one exchange with the mouse.
   const uint32_t commands = Firmware().Counters().commands;
-  ASSERT_EQ(device_->CommitStages(device_->Stages(), 0), kResultSuccess);
+  ASSERT_EQ(device_->CommitStages(device_->Stages(), 0).written, kResultSuccess);
   EXPECT_EQ(Firmware().Counters().commands, commands + 1);
   EXPECT_EQ(Block(2)[12], 0);
 
-  ASSERT_EQ(device_->SetReportRate(4), kResultSuccess);
+  ASSERT_EQ(device_->SetReportRate(4).written, kResultSuccess);
   EXPECT_EQ(Block(2)[11], 4);
   EXPECT_EQ(device_->Profile().GetMouseSystemStages().reportStage, 4);
 
@@ -142,16 +142,16 @@ TEST_P(Mouse, StagesAndReportRateGoToTheOnboardProfileInUseWithTheMousesResult) 
   sim::FirmwareFaults faults;
   faults.failReport = 1;  // the one write the change needs
   Firmware().SetFaults(faults);
-  EXPECT_EQ(device_->SetReportRate(1), kResultStatusFailed);
+  EXPECT_EQ(device_->SetReportRate(1).written, kResultStatusFailed);
   // Nobody knows what the mouse kept: the next write sends the block whole.
   const uint32_t transfers = Firmware().Counters().transfersBegun;
-  ASSERT_EQ(device_->SetReportRate(1), kResultSuccess);
+  ASSERT_EQ(device_->SetReportRate(1).written, kResultSuccess);
   EXPECT_EQ(Firmware().Counters().transfersBegun, transfers + 1);
   EXPECT_EQ(Block(2)[11], 1);
   if (ByReceiver()) {
     Firmware().SetFaults({});
     Firmware().SetOutOfReach(true);
-    EXPECT_EQ(device_->SetReportRate(2), kResultOutOfReach);
+    EXPECT_EQ(device_->SetReportRate(2).written, kResultOutOfReach);
     Firmware().SetOutOfReach(false);
   }
 }

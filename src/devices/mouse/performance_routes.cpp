@@ -22,12 +22,22 @@ constexpr const char* kScrollsPage = "scrolls_page_check";
 constexpr const char* kScrollSpeed = "scroll_speed_slider";
 constexpr const char* kPointerSpeed = "pointer_speed_slider";
 constexpr const char* kDoubleClick = "double_click_slider";
+constexpr const char* kProfileNotSaved = "keyset_not_saved";
 
 bool IsStage(int i) { return i >= 0 && i < static_cast<int>(kMouseDpiStages); }
 
 bool SenderSelected(const TNotifyUI& msg) {
   const auto* option = dynamic_cast<const dui::COptionUI*>(msg.sender);
   return option && option->IsSelected();
+}
+
+// A change the profile could not keep is told; one the mouse did not take
+// is written down (over the receiver, the mouse may just be out of reach).
+void TellOutcome(CQuenloMouseDevice& device, const MouseSettingsOutcome& outcome) {
+  if (outcome.written != kResultSuccess) {
+    DebugPrintf("mouse: settings not written: %s", CommandResultName(outcome.written));
+  }
+  if (!outcome.profileSaved) Tell(device, kProfileNotSaved, true);
 }
 
 // Takes the device's stages, lets `change` work on them (stage i is there,
@@ -37,8 +47,7 @@ void ChangeStages(CQuenloMouseDevice& device, int i, int activeStage, Change cha
   std::vector<DpiStage> stages = device.Stages();
   if (stages.size() < static_cast<size_t>(i) + 1) stages.resize(static_cast<size_t>(i) + 1);
   change(stages);
-  const int result = device.CommitStages(std::move(stages), activeStage);
-  if (result != kResultSuccess) DebugPrintf("mouse: DPI stages not written: %s", CommandResultName(result));
+  TellOutcome(device, device.CommitStages(std::move(stages), activeStage));
 }
 
 void ShowStage(CQuenloMouseDevice& device, int i, int index) {
@@ -110,15 +119,14 @@ void ColourClicked(CQuenloMouseDevice& device, TNotifyUI&, RouteHit hit) {
 void ReportRateChosen(CQuenloMouseDevice& device, TNotifyUI& msg, RouteHit hit) {
   if (!SenderSelected(msg) || hit.number < 0 || hit.number >= kReportRateOptions) return;
   PerformancePage(device).SelectReportRate(hit.number);
-  const int result = device.SetReportRate(hit.number);
-  if (result != kResultSuccess) DebugPrintf("mouse: report rate not written: %s", CommandResultName(result));
+  TellOutcome(device, device.SetReportRate(hit.number));
 }
 
 template <typename Change>
 void ChangeSystem(CQuenloMouseDevice& device, Change change) {
   MouseSystemStages stages = device.SystemStages();
   change(stages);
-  device.StoreSystemStages(stages);
+  if (!device.StoreSystemStages(stages)) Tell(device, kProfileNotSaved, true);
 }
 
 uint16_t Word(int value) { return static_cast<uint16_t>(std::clamp(value, 0, 0xFFFF)); }

@@ -620,15 +620,15 @@ void CQuenloMouseDevice::RefreshPage() {
 
 // --- performance settings -----------------------------------------------------------
 
-int CQuenloMouseDevice::CommitStages(std::vector<profiles::DpiStage> stages, int activeStage) {
+MouseSettingsOutcome CQuenloMouseDevice::CommitStages(std::vector<profiles::DpiStage> stages, int activeStage) {
   if (stages.size() > kMouseDpiStages) stages.resize(kMouseDpiStages);
   if (activeStage < 0 || activeStage >= static_cast<int>(kMouseDpiStages)) activeStage = 0;
   stages_ = std::move(stages);
   activeStage_ = activeStage;
   profile_.SetDpiStages(stages_);
   profile_.SetActiveDpiStage(activeStage_);
-  profile_.Save();
-  return SettingsDownload(0);
+  const bool saved = profile_.Save();
+  return {SettingsDownload(0), saved};
 }
 
 bool CQuenloMouseDevice::StoreSystemStages(const profiles::MouseSystemStages& stages) {
@@ -637,11 +637,11 @@ bool CQuenloMouseDevice::StoreSystemStages(const profiles::MouseSystemStages& st
   return profile_.Save();
 }
 
-int CQuenloMouseDevice::SetReportRate(int index) {
+MouseSettingsOutcome CQuenloMouseDevice::SetReportRate(int index) {
   profiles::MouseSystemStages stages = systemStages_;
   stages.reportStage = static_cast<uint16_t>(index >= 0 && index < kReportRateOptions ? index : 0);
-  StoreSystemStages(stages);
-  return SettingsDownload(0);
+  const bool saved = StoreSystemStages(stages);
+  return {SettingsDownload(0), saved};
 }
 
 }  // namespace halvorn::devices

@@ -30,6 +30,13 @@ inline constexpr uint16_t kMouseProfileEvent = 0x1000;
 inline constexpr uint16_t kMouseStageEvent = 0x1100;
 inline constexpr int kMouseLeds = 16;
 
+// What a change of the performance settings did: the settings block's
+// write (kResultSuccess or the mouse's failure) and the profile's save.
+struct MouseSettingsOutcome {
+  int written = kResultNoReply;
+  bool profileSaved = true;
+};
+
 class CQuenloMouseDevice : public CQuenloUSBDevice {
  public:
   explicit CQuenloMouseDevice(std::shared_ptr<hid::HidBackend> backend = nullptr);
@@ -93,13 +100,13 @@ class CQuenloMouseDevice : public CQuenloUSBDevice {
   const std::vector<profiles::DpiStage>& Stages() const { return stages_; }
   int ActiveStage() const { return activeStage_; }
   // Keeps the stages and the active stage (held to 0-4) in the profile,
-  // saves it and writes the settings block; the write's result.
-  int CommitStages(std::vector<profiles::DpiStage> stages, int activeStage);
+  // saves it and writes the settings block.
+  MouseSettingsOutcome CommitStages(std::vector<profiles::DpiStage> stages, int activeStage);
   profiles::MouseSystemStages SystemStages() const { return systemStages_; }
   // Keeps the pointer settings and report rate in the profile and saves it.
   bool StoreSystemStages(const profiles::MouseSystemStages& stages);
   // A new report rate (0-4): kept as above, then the settings block written.
-  int SetReportRate(int index);
+  MouseSettingsOutcome SetReportRate(int index);
   // The screen size the settings block carries; until it is set, the one
   // the mouse has keeps going back.
   void SetScreenSize(uint16_t width, uint16_t height);
