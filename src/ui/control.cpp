@@ -377,4 +377,12 @@ CControlUI* FindNamedControl(CControlUI& root, std::string_view name) {
   return root.FindControl([name](CControlUI* control) { return control->GetName() == name; });
 }
 
+void SetEnabledWithin(CControlUI* root, bool enabled) {
+  if (!root) return;
+  root->FindControl([enabled](CControlUI* control) {
+    control->SetEnabled(enabled);
+    return false;
+  });
+}
+
 }  // namespace dui

@@ -232,4 +232,8 @@ bool ParseAttributeSize(std::string_view value, CDuiSize& out);     // "cx,cy"
 // is none.
 CControlUI* FindNamedControl(CControlUI& root, std::string_view name);
 
+// Enables or disables root and everything in it, so that a disabled group
+// looks disabled too; null does nothing.
+void SetEnabledWithin(CControlUI* root, bool enabled);
+
 }  // namespace dui

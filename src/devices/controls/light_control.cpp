@@ -122,15 +122,6 @@ const EffectLayout& LayoutOf(LightDeviceKind kind, int effect) {
   return kOtherEffect;
 }
 
-// A group and everything in it: a disabled group looks disabled too.
-void SetGroupEnabled(dui::CControlUI* group, bool enabled) {
-  if (!group) return;
-  group->FindControl([enabled](dui::CControlUI* control) {
-    control->SetEnabled(enabled);
-    return false;
-  });
-}
-
 uint32_t Argb(uint8_t red, uint8_t green, uint8_t blue) {
   return 0xFF000000u | uint32_t{red} << 16 | uint32_t{green} << 8 | blue;
 }
@@ -178,8 +169,8 @@ void CLightControlUI::ShowLightRecord(const profiles::LightInfoRecord& record) {
 
 void CLightControlUI::ApplyEffectLayout(int effect) {
   const EffectLayout& layout = LayoutOf(kind_, effect);
-  SetGroupEnabled(Find("light_color_layout"), true);
-  for (size_t g = 0; g < kGroupCount; ++g) SetGroupEnabled(Find(kGroups[g]), layout.groups[g] == 'E');
+  dui::SetEnabledWithin(Find("light_color_layout"), true);
+  for (size_t g = 0; g < kGroupCount; ++g) dui::SetEnabledWithin(Find(kGroups[g]), layout.groups[g] == 'E');
   if (dui::CControlUI* speed = Find("deng_speed_layout")) speed->SetVisible(!(layout.extras & kSpeedHidden));
   if (dui::CControlUI* custom = Find("lightcustom_layout")) custom->SetVisible(layout.extras & kCustomShown);
   if (dui::CControlUI* preset = Find("light_combo_ZZCCmodeSelectLayout")) {
@@ -191,7 +182,7 @@ void CLightControlUI::ApplyEffectLayout(int effect) {
     pages->SelectItem((layout.extras & kMusicShown) ? 1 : 0);
   }
   // The colour card goes off as a whole after its groups were set.
-  if (layout.extras & kColourDisabled) SetGroupEnabled(Find("light_color_layout"), false);
+  if (layout.extras & kColourDisabled) dui::SetEnabledWithin(Find("light_color_layout"), false);
   if (auto* left = FindAs<dui::COptionUI>("deng_FXL_check")) left->SetTextId(layout.captions.left);
   if (auto* right = FindAs<dui::COptionUI>("deng_FXR_check")) right->SetTextId(layout.captions.right);
 }

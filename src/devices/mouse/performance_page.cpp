@@ -85,7 +85,7 @@ int PerformancePage::CountSwitchedOn() {
 }
 
 void PerformancePage::ApplyEnableRule(int i, bool on, int activeStage) {
-  if (dui::CControlUI* row = Find<dui::CControlUI>(kStageRow, i)) row->SetEnabled(on);
+  dui::SetEnabledWithin(Find<dui::CControlUI>(kStageRow, i), on);
   if (auto* box = Find<dui::COptionUI>(kEnableBox, i)) box->Selected(on, false);
   const bool lastOn = CountSwitchedOn() == 1;
   for (int j = 0; j < static_cast<int>(kMouseDpiStages); ++j) {
