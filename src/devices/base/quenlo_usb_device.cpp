@@ -146,6 +146,46 @@ void CQuenloUSBDevice::PowerRefresh() {
   if (HasPowerIndicator()) ShowPowerStatus();
 }
 
+void CQuenloUSBDevice::RefreshPowerByReceiver() {
+  // Only through the receiver, while anybody looks.
+  if (IsWindowHidden() || !commandChannel_.ReceiverMode()) return;
+  if (const auto status = ShowPowerStatus()) PostToWindow(kUwmPowerChanged, (*status)[4], 0);
+}
+
+bool CQuenloUSBDevice::ReceiverLinkUp() {
+  return commandChannel_.IsOpen() && commandChannel_.ReceiverMode() && QueryReceiverLink(commandChannel_);
+}
+
+void CQuenloUSBDevice::PostToWindow(MessageId message, WParam wParam, LParam lParam) const {
+  if (mainWindow_) MessageQueue::Main().Post(mainWindow_, message, wParam, lParam);
+}
+
+void CQuenloUSBDevice::SetLightRecord(const profiles::LightInfoRecord& record) {
+  lightRecord_ = record;
+  std::lock_guard lock(threadRecordMutex_);
+  threadRecord_ = record;
+}
+
+profiles::LightInfoRecord CQuenloUSBDevice::ThreadLightRecord() const {
+  std::lock_guard lock(threadRecordMutex_);
+  return threadRecord_;
+}
+
+void CQuenloUSBDevice::HighlightKey(int position) {
+  for (int j = 0; j < GetKeyCount(); ++j) {
+    if (CDeviceKeyButtonUI* button = KeyButton(j)) button->SetSelected(j == position);
+  }
+}
+
+void CQuenloUSBDevice::MarkKeysOf(const std::vector<profiles::KeyListEntry>& keys) {
+  for (const profiles::KeyListEntry& key : keys) {
+    CDeviceKeyButtonUI* button = KeyButton(key.position);
+    if (!button) continue;
+    const bool changed = key.type != key.defaultType || key.code1 != key.defaultCode1 || key.code2 != key.defaultCode2;
+    button->SetKeyUnsetMark(changed);
+  }
+}
+
 std::optional<std::array<uint8_t, kPowerStatusLength>> CQuenloUSBDevice::ShowPowerStatus() {
   if (!commandChannel_.IsOpen()) return std::nullopt;
   if (commandChannel_.ReceiverMode() && !QueryReceiverLink(commandChannel_)) return std::nullopt;

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -23,6 +24,7 @@
 #include "platform/worker_thread.h"
 #include "profiles/key_function.h"
 #include "profiles/key_lists.h"
+#include "profiles/light_names.h"
 #include "profiles/macro_store.h"
 #include "profiles/profile_records.h"
 #include "transport/command_channel.h"
@@ -284,14 +286,18 @@ class CQuenloUSBDevice : public dui::CHorizontalLayoutUI,
   virtual void RefreshPage() {}
   virtual void MacrosChanged() {}
   virtual void ResetToDefaults() {}
-  virtual std::vector<std::string> MacroList() const { return {}; }
+  // The names of the macros in the device's folder, in list order.
+  virtual std::vector<std::string> MacroList() const;
   virtual int ButtonDownload(const std::vector<profiles::KeyListEntry>& /*keys*/) { return 0; }
   virtual int ButtonDownloadCurrent() { return 0; }
   virtual int FunctionLayerDownloadCurrent() { return 0; }
   virtual int FunctionLayerDownload(const std::vector<profiles::KeyListEntry>& /*keys*/) { return 0; }
   virtual int MacroDownload() { return 0; }
   virtual int SettingsDownload(int /*profileNumber*/) { return 0; }
-  virtual void LoadNameLists() {}
+  // The built-in effects' names and codes (the shipped defaults, then the
+  // user's own effects) of the device's lighting table.
+  virtual void LoadNameLists();
+  const profiles::LightNameLists& LightNames() const { return lightNames_; }
   // Key position -> device key index.
   virtual void SetKeyMap(const std::map<int, int>& map) { keyMap_ = map; }
   const std::map<int, int>& GetKeyMap() const { return keyMap_; }
@@ -303,12 +309,23 @@ class CQuenloUSBDevice : public dui::CHorizontalLayoutUI,
   // Shows the function panel's page for a key-function type.
   virtual void ShowFunctionPanel(int type);
   virtual int FunctionPanelType() const { return functionPanelType_; }
-  virtual void UpdateProfilePaths() {}
-  virtual std::string ProfileName() const { return {}; }
-  virtual bool SaveProfile() { return false; }
+  // The device's profile record; null for a device without one. The base's
+  // profile operations work on it.
+  virtual profiles::CBasicProfiledata* BasicProfile() { return nullptr; }
+  const profiles::CBasicProfiledata* BasicProfile() const {
+    return const_cast<CQuenloUSBDevice*>(this)->BasicProfile();
+  }
+  // The profile's paths: the profile list's selected file, the defaults and
+  // the light configuration of the device's folder.
+  virtual void UpdateProfilePaths();
+  virtual std::string ProfileName() const;
+  virtual bool SaveProfile();
   virtual void SelectProfile(int number) { currentProfile_ = number; }
   virtual int CurrentProfileNumber() const { return currentProfile_; }
-  virtual void SetLightRecord(const profiles::LightInfoRecord& record) { lightRecord_ = record; }
+  // Keeps the record, and the light thread's copy of it.
+  virtual void SetLightRecord(const profiles::LightInfoRecord& record);
+  // The light thread's copy of the light record.
+  profiles::LightInfoRecord ThreadLightRecord() const;
   virtual void SetMusicLightSettings(int mode, int first, int second);
   virtual void GetMusicLightSettings(int& mode, int& first, int& second) const;
   // --- key assignment (the key panel and halvornctl keymap)
@@ -333,13 +350,13 @@ class CQuenloUSBDevice : public dui::CHorizontalLayoutUI,
   // The music lighting's settings as the profile keeps them; nothing for a
   // device without music lighting. Setting them keeps them in the profile
   // (saved) and loads the light settings.
-  virtual std::optional<profiles::AudioLightInfoRecord> MusicLightRecord() { return std::nullopt; }
-  virtual void SetMusicLightRecord(const profiles::AudioLightInfoRecord& /*record*/) {}
+  virtual std::optional<profiles::AudioLightInfoRecord> MusicLightRecord();
+  virtual void SetMusicLightRecord(const profiles::AudioLightInfoRecord& record);
   // Makes profile `index` of the device's profile list the current one and
   // applies it to the device: loaded, shown, and its settings, keys, macros
   // and custom colours written. An index the list lacks changes nothing
   // (settings result kResultNoReply).
-  virtual ProfileSwitchOutcome UseProfile(int /*index*/) { return {}; }
+  virtual ProfileSwitchOutcome UseProfile(int index);
   // The page's lighting panel ("LightControlItem"), or null.
   CLightControlUI* LightPanel();
   // The page's key assignment panel ("KeySetControlItem"), or null.
@@ -354,11 +371,9 @@ class CQuenloUSBDevice : public dui::CHorizontalLayoutUI,
   void MacroRecordingChanged(bool recording);
   // Deletes macro `index` of the device's list (asking first), and when the
   // current profile's keys used it, loads them again and sends them.
-  virtual profiles::DeleteMacroResult DeleteMacro(size_t /*index*/, const profiles::MacroPrompts& /*prompts*/) {
-    return {};
-  }
+  virtual profiles::DeleteMacroResult DeleteMacro(size_t index, const profiles::MacroPrompts& prompts);
   // Whether the device has a built-in effect at this place of its list.
-  virtual bool HasEffect(int /*effect*/) const { return false; }
+  virtual bool HasEffect(int effect) const;
   // Whether a key of the current profile, on either layer, plays the macro.
   virtual bool UsesMacro(size_t /*index*/) const { return false; }
   // Sets the strip up for this device (kind, folders) and fills it from the
@@ -380,6 +395,21 @@ class CQuenloUSBDevice : public dui::CHorizontalLayoutUI,
   void AddPageRoutes(Owner& owner, std::span<const dui::NotifyRoute<Owner>> routes) {
     pageRoutes_.Add(owner, routes);
   }
+  // The lists of the lighting-name files this device reads; -1: none.
+  virtual int LightTable() const { return -1; }
+  // Loads the profile the list selects (paths first); a name the list and
+  // the file disagree on is mended. False without a profile file.
+  bool LoadProfileDocument();
+  // For a device with a receiver: the power status read only through the
+  // receiver, while anybody looks, and told to the window; whether the
+  // receiver reaches the device.
+  void RefreshPowerByReceiver();
+  bool ReceiverLinkUp();
+  // Shows the chosen key position's button as chosen, the others not.
+  void HighlightKey(int position);
+  // Marks the buttons of the keys whose assignment is not their default.
+  void MarkKeysOf(const std::vector<profiles::KeyListEntry>& keys);
+  void PostToWindow(MessageId message, WParam wParam, LParam lParam) const;
   // Finds the function tabs' panels of the page; false when it has none.
   bool FindFunctionPanels();
   // Whether the device is a keyboard or a mouse (by cable or receiver).
@@ -475,6 +505,9 @@ class CQuenloUSBDevice : public dui::CHorizontalLayoutUI,
   bool unavailable_ = false;
 
   profiles::LightInfoRecord lightRecord_;
+  mutable std::mutex threadRecordMutex_;
+  profiles::LightInfoRecord threadRecord_;  // threadRecordMutex_
+  profiles::LightNameLists lightNames_;
   int musicMode_ = 0;
   int musicFirst_ = 0;
   int musicSecond_ = 0;

@@ -34,8 +34,6 @@ namespace {
 
 constexpr const char* kKeyPanelName = "keyboard_device_key_light";
 constexpr const char* kKeyMapFile = "KeyMap.json";
-// The keyboard's lists in the lighting-name files (0 is the mouse's).
-constexpr int kLightTable = 1;
 constexpr uint32_t kNoLinkSleepMs = 100;
 // The effects' clock: ticks of 1/64 s (a frame threshold counts these).
 constexpr uint64_t kTicksPerSecond = 64;
@@ -100,57 +98,16 @@ T* CQuenloKeyboardDevice::PageControl(const std::string& name) {
   return dynamic_cast<T*>(FindControl([&](dui::CControlUI* control) { return control->GetName() == name; }));
 }
 
-void CQuenloKeyboardDevice::PostToWindow(MessageId message, WParam wParam, LParam lParam) const {
-  if (GetMainWindow()) MessageQueue::Main().Post(GetMainWindow(), message, wParam, lParam);
-}
-
 // --- profile ------------------------------------------------------------------
 
-void CQuenloKeyboardDevice::UpdateProfilePaths() {
-  profile_.SetDeviceIndex(0);
-  profile_.SetDefaultProfilePath(DefaultProfilePath());
-  const auto folder = DataFolderPath();
-  if (!folder) return;
-  profile_.SetLightConfigPath(*folder / profiles::kLightConfigFile);
-  if (const auto file = profiles::SelectedProfileFile(*folder, DefaultProfilePath())) profile_.SetProfilePath(*file);
-}
-
 bool CQuenloKeyboardDevice::LoadProfile() {
-  UpdateProfilePaths();
-  if (profile_.GetProfilePath().empty()) return false;
-  profile_.Load(profile_.GetProfilePath());
-  // The list names the profile; a rename cut short left the file's copy of
-  // the name behind.
-  if (const auto folder = DataFolderPath()) {
-    const profiles::ProfileListFile list(*folder, DefaultProfilePath());
-    if (list.MendFileName(list.Selected(), ProfileName())) profile_.Load(profile_.GetProfilePath());
-  }
+  if (!LoadProfileDocument()) return false;
   keyList_ = profile_.GetKeyList();
   functionKeyList_ = profile_.GetFunctionKeyList();
   CQuenloUSBDevice::SetLightRecord(profile_.GetLightInfo());
   systemStages_ = profile_.GetSystemStages();
   return true;
 }
-
-ProfileSwitchOutcome CQuenloKeyboardDevice::UseProfile(int index) {
-  ProfileSwitchOutcome outcome;
-  const auto folder = DataFolderPath();
-  if (!folder) return outcome;
-  profiles::ProfileListFile list(*folder, DefaultProfilePath());
-  if (list.Select(index) != profiles::ProfileResult::kDone) return outcome;
-  LoadProfile();
-  LoadLightSettings();
-  // What the profile holds goes to the keyboard: the settings block of the
-  // on-board profile in use, the macros and both key tables.
-  outcome.settings = SettingsDownload(onboardProfile_, settingsBlock_[0]);
-  outcome.keys = StoreKeyAssignments(KeyLayer::kStandard, {});
-  RefreshPage();
-  return outcome;
-}
-
-std::string CQuenloKeyboardDevice::ProfileName() const { return profile_.StoredProfileName(); }
-
-bool CQuenloKeyboardDevice::SaveProfile() { return profile_.Save(); }
 
 void CQuenloKeyboardDevice::ResetToDefaults() {
   UpdateProfilePaths();
@@ -166,63 +123,14 @@ void CQuenloKeyboardDevice::ResetToDefaults() {
 }
 
 void CQuenloKeyboardDevice::SetLightRecord(const profiles::LightInfoRecord& record) {
-  KeepLightRecord(record);
-  profile_.SetLightInfo(record);
-}
-
-void CQuenloKeyboardDevice::KeepLightRecord(const profiles::LightInfoRecord& record) {
   CQuenloUSBDevice::SetLightRecord(record);
-  std::lock_guard lock(threadRecordMutex_);
-  threadRecord_ = record;
+  profile_.SetLightInfo(record);
 }
 
 void CQuenloKeyboardDevice::SetSystemStages(const profiles::KeyboardSystemStages& stages) {
   systemStages_ = stages;
   profile_.SetSystemStages(stages);
   profile_.Save();
-}
-
-profiles::LightInfoRecord CQuenloKeyboardDevice::ThreadRecord() const {
-  std::lock_guard lock(threadRecordMutex_);
-  return threadRecord_;
-}
-
-void CQuenloKeyboardDevice::LoadNameLists() {
-  profiles::LoadDefaultLightNames(DefaultProfilePath().parent_path() / profiles::kDefaultLightFile, kLightTable,
-                                  lightNames_);
-  if (const auto folder = DataFolderPath()) {
-    profiles::LoadUserLightNames(*folder / profiles::kLightConfigFile, kLightTable, lightNames_);
-  }
-}
-
-std::vector<std::string> CQuenloKeyboardDevice::MacroList() const {
-  std::vector<std::string> names;
-  if (const auto folder = DataFolderPath()) {
-    for (const profiles::MacroEntry& entry : profiles::LoadMacroList(*folder)) names.push_back(entry.name);
-  }
-  return names;
-}
-
-profiles::DeleteMacroResult CQuenloKeyboardDevice::DeleteMacro(size_t index, const profiles::MacroPrompts& prompts) {
-  const auto folder = DataFolderPath();
-  if (!folder) return {};
-  profiles::MacroStore store(*folder, prompts);
-  const profiles::DeleteMacroResult result =
-      store.DeleteMacro(index, profile_.GetProfilePath().stem().string(), profile_);
-  if (result.currentProfileChanged) {
-    // Keys that played it play their default now; the keyboard learns so.
-    LoadProfile();
-    StoreKeyAssignments(KeyLayer::kStandard, {});
-    RefreshPage();
-  }
-  return result;
-}
-
-bool CQuenloKeyboardDevice::HasEffect(int effect) const {
-  const auto& visible = lightNames_.effectVisible;
-  return effect >= 0 && static_cast<size_t>(effect) < lightNames_.effectNames.size() &&
-         !lightNames_.effectNames[static_cast<size_t>(effect)].empty() &&
-         (static_cast<size_t>(effect) >= visible.size() || visible[static_cast<size_t>(effect)] != 0);
 }
 
 bool CQuenloKeyboardDevice::UsesMacro(size_t index) const {
@@ -250,7 +158,7 @@ void CQuenloKeyboardDevice::MacrosChanged() {
 void CQuenloKeyboardDevice::LoadLightSettings() {
   const profiles::LightInfoRecord record = profile_.GetLightInfo();
   const int previous = currentEffect_;
-  KeepLightRecord(record);
+  CQuenloUSBDevice::SetLightRecord(record);
   const profiles::AudioLightInfoRecord audio = profile_.GetAudioLightInfo();
   SetMusicLightSettings(audio.audioMode, 0, 0);
   if (record.selectItem != previous || record.selectItem == kCustomColourEffect) StartEffect(true);
@@ -301,7 +209,7 @@ uint32_t CQuenloKeyboardDevice::LightThreadPass() {
   }
   const uint64_t due = std::min<uint64_t>(tick - lastTick_, kMaxCatchUpTicks);
   lastTick_ = tick;
-  const profiles::LightInfoRecord record = ThreadRecord();
+  const profiles::LightInfoRecord record = ThreadLightRecord();
   for (uint64_t i = 0; i < due; ++i) RunTick(record);
   AnnounceChangedFrame(Streams(record.selectItem));
   // Asleep until the tick that changes the records next begins; without a
@@ -359,7 +267,7 @@ void CQuenloKeyboardDevice::AnnounceChangedFrame(bool streams) {
 bool CQuenloKeyboardDevice::PreviewStreams() const { return Streams(GetLightRecord().selectItem); }
 
 uint32_t CQuenloKeyboardDevice::StreamFramePeriodMs() const {
-  const profiles::LightInfoRecord record = ThreadRecord();
+  const profiles::LightInfoRecord record = ThreadLightRecord();
   if (!Streams(record.selectItem) || !Lighting().PerLedEffectsIdle()) return kMsPerTick;
   const uint32_t threshold = std::max<uint32_t>(KeyboardLightingEngine::FrameThreshold(record.selectItem, record.speed), 1);
   return threshold * 1000 / kTicksPerSecond;
@@ -423,12 +331,6 @@ int CQuenloKeyboardDevice::ReadCustomColourPage() {
   profile_.SetCustomLightColors(colours, GetLightRecord().customGroup);
   profile_.Save();
   return kResultSuccess;
-}
-
-void CQuenloKeyboardDevice::SetMusicLightRecord(const profiles::AudioLightInfoRecord& record) {
-  profile_.SetAudioLightInfo(record);
-  profile_.Save();
-  LoadLightSettings();
 }
 
 int CQuenloKeyboardDevice::SetCustomColours(std::span<const int> positions, uint32_t record) {
@@ -634,8 +536,8 @@ int CQuenloKeyboardDevice::ReadState() {
   settingsBlock_ = block;
   profiles::LightInfoRecord light = GetLightRecord();
   const int previous = light.selectItem;
-  DecodeKeyboardSettings(block, lightNames_.effectValues, light, systemStages_);
-  KeepLightRecord(light);
+  DecodeKeyboardSettings(block, LightNames().effectValues, light, systemStages_);
+  CQuenloUSBDevice::SetLightRecord(light);
   if (light.selectItem != previous || light.selectItem == kCustomColourEffect) StartEffect(false);
   profile_.SetLightInfo(light);
   profile_.SetSystemStages(systemStages_);
@@ -651,24 +553,12 @@ int CQuenloKeyboardDevice::Reread() {
   return result;
 }
 
-bool CQuenloKeyboardDevice::LinkCheck() {
-  CommandChannel& channel = Channel();
-  return channel.IsOpen() && channel.ReceiverMode() && QueryReceiverLink(channel);
-}
-
-void CQuenloKeyboardDevice::PowerRefresh() {
-  CommandChannel& channel = Channel();
-  // Only through the receiver, while anybody looks.
-  if (IsWindowHidden() || !channel.ReceiverMode()) return;
-  if (const auto status = ShowPowerStatus()) PostToWindow(kUwmPowerChanged, (*status)[4], 0);
-}
-
 // --- downloads ----------------------------------------------------------------
 
 int CQuenloKeyboardDevice::SettingsDownload(int profileNumber, uint8_t byte0) {
   CommandChannel& channel = Channel();
   const KeyboardSettingsBlock block =
-      EncodeKeyboardSettings(settingsBlock_, GetLightRecord(), systemStages_, lightNames_.effectValues, byte0);
+      EncodeKeyboardSettings(settingsBlock_, GetLightRecord(), systemStages_, LightNames().effectValues, byte0);
   if (!channel.IsOpen()) return kResultNoReply;
   int result = BeginTransfer(channel);
   if (result == kResultSuccess) {
@@ -834,7 +724,7 @@ void CQuenloKeyboardDevice::KeyEvent(int deviceKey, KeyEventKind kind) {
   if (position == kNoKeyIndex || position >= kKeyboardKeyPositions) return;
   engine_.KeyEvent(position,
                    kind == KeyEventKind::kPress ? KeyboardLightingEngine::kKeyPress : KeyboardLightingEngine::kKeyRelease,
-                   ThreadRecord());
+                   ThreadLightRecord());
 }
 
 // --- the page ------------------------------------------------------------------
@@ -853,9 +743,7 @@ KeyLayer CQuenloKeyboardDevice::ShownKeyLayer() {
 
 void CQuenloKeyboardDevice::SelectKey(int position) {
   CQuenloUSBDevice::SelectKey(position);
-  for (int j = 0; j < GetKeyCount(); ++j) {
-    if (CDeviceKeyButtonUI* button = KeyButton(j)) button->SetSelected(j == position);
-  }
+  HighlightKey(position);
   MarkChangedKeys(ShownKeyLayer());
 }
 
@@ -864,12 +752,7 @@ void CQuenloKeyboardDevice::MarkChangedKeys(KeyLayer layer) {
     fnKey->SetKeySetMark(layer == KeyLayer::kFunction && FunctionPanelType() == kKeyFunctionPanelType);
   }
   // Keys that carry another assignment than their own are marked.
-  for (const KeyListEntry& key : KeyLayerList(layer)) {
-    CDeviceKeyButtonUI* button = KeyButton(key.position);
-    if (!button) continue;
-    const bool changed = key.type != key.defaultType || key.code1 != key.defaultCode1 || key.code2 != key.defaultCode2;
-    button->SetKeyUnsetMark(changed);
-  }
+  MarkKeysOf(KeyLayerList(layer));
 }
 
 void CQuenloKeyboardDevice::SelectFunctionLayerKey(int position) {
@@ -893,7 +776,7 @@ void CQuenloKeyboardDevice::RefreshPage() {
   SelectRepeatDelayOption(systemStages_.repeatDelay);
   MarkChangedKeys(ShownKeyLayer());
   if (CLightControlUI* light = LightPanel()) {
-    light->FillEffectList(profiles::EffectMenu(lightNames_, profile_.UserEffectNames()), kMaxKeyboardBrightness,
+    light->FillEffectList(profiles::EffectMenu(LightNames(), profile_.UserEffectNames()), kMaxKeyboardBrightness,
                           kMaxKeyboardSpeed);
     light->ShowLightRecord(GetLightRecord());
     light->ShowMusicSettings(profile_.GetAudioLightInfo());

@@ -61,16 +61,13 @@ class CQuenloKeyboardDevice : public CQuenloUSBDevice {
   bool AnnouncesStreamFrames() const override { return true; }
   int Attach() override;
   int Reread() override;
-  void PowerRefresh() override;
-  bool LinkCheck() override;
+  void PowerRefresh() override { RefreshPowerByReceiver(); }
+  bool LinkCheck() override { return ReceiverLinkUp(); }
   bool LoadProfile() override;
   void RefreshPage() override;
   void MacrosChanged() override;
-  profiles::DeleteMacroResult DeleteMacro(size_t index, const profiles::MacroPrompts& prompts) override;
   bool UsesMacro(size_t index) const override;
-  bool HasEffect(int effect) const override;
   void ResetToDefaults() override;
-  std::vector<std::string> MacroList() const override;
   int ButtonDownload(const std::vector<profiles::KeyListEntry>& keys) override;
   int ButtonDownloadCurrent() override;
   int FunctionLayerDownloadCurrent() override;
@@ -83,13 +80,8 @@ class CQuenloKeyboardDevice : public CQuenloUSBDevice {
   // Writes on-board profile p's block, byte 0 = byte0. The first failing
   // result, else kResultSuccess.
   int SettingsDownload(int profileNumber, uint8_t byte0);
-  void LoadNameLists() override;
   void ShowFunctionPanel(int type) override;
-  void UpdateProfilePaths() override;
-  std::string ProfileName() const override;
-  bool SaveProfile() override;
   void SetLightRecord(const profiles::LightInfoRecord& record) override;
-  ProfileSwitchOutcome UseProfile(int index) override;
   bool HasKeyLayer(KeyLayer) const override { return true; }
   const std::vector<profiles::KeyListEntry>& KeyLayerList(KeyLayer layer) const override;
   // Every key of the layout but the Fn key on the function layer, which
@@ -111,9 +103,9 @@ class CQuenloKeyboardDevice : public CQuenloUSBDevice {
   // The selections the keyboard reports when its own keys switch them.
   int OnboardSelection() const { return onboardSelection_.load(); }
   int SecondSelection() const { return secondSelection_.load(); }
-  const profiles::LightNameLists& LightNames() const { return lightNames_; }
 
   // --- the profile
+  profiles::CBasicProfiledata* BasicProfile() override { return &profile_; }
   profiles::CKeyboardProfiledata& Profile() { return profile_; }
   const std::vector<profiles::KeyListEntry>& CurrentKeyList() const { return keyList_; }
   const std::vector<profiles::KeyListEntry>& FunctionKeyList() const { return functionKeyList_; }
@@ -135,8 +127,6 @@ class CQuenloKeyboardDevice : public CQuenloUSBDevice {
   // page from the profile, so that what another effect draws meanwhile
   // never reaches the page.
   int SetCustomColours(std::span<const int> positions, uint32_t record) override;
-  std::optional<profiles::AudioLightInfoRecord> MusicLightRecord() override { return profile_.GetAudioLightInfo(); }
-  void SetMusicLightRecord(const profiles::AudioLightInfoRecord& record) override;
 
   // --- a key the keyboard reports (device key index), for the reactive
   // effects of the lighting engine.
@@ -162,6 +152,8 @@ class CQuenloKeyboardDevice : public CQuenloUSBDevice {
   uint32_t LightThreadPass() override;
   void OnNotification(NotificationInterface which, const hid::HidData& firstItem) override;
   std::string LightThreadExitLine() const override { return "KB灯光线程设定退出"; }
+  // The keyboard's lists in the lighting-name files (0 is the mouse's).
+  int LightTable() const override { return 1; }
   std::string SyncThreadExitLine(NotificationInterface) const override { return "MS 设备同步线程设定退出"; }
 
  private:
@@ -184,12 +176,8 @@ class CQuenloKeyboardDevice : public CQuenloUSBDevice {
   std::vector<int> UsedMacros() const;
   std::optional<std::filesystem::path> KeyMapFile() const;
   void KeepKeyMaps(const std::vector<uint8_t>& keyBytes);
-  void PostToWindow(MessageId message, WParam wParam, LParam lParam) const;
   template <typename T>
   T* PageControl(const std::string& name);
-  profiles::LightInfoRecord ThreadRecord() const;
-  // The device's light record and the light thread's copy of it.
-  void KeepLightRecord(const profiles::LightInfoRecord& record);
   // One tick of the effects' clock: a frame when the effect's threshold is
   // reached (the user-made effect on every tick), then the per-LED effects.
   void RunTick(const profiles::LightInfoRecord& record);
@@ -211,7 +199,6 @@ class CQuenloKeyboardDevice : public CQuenloUSBDevice {
   std::vector<profiles::KeyListEntry> keyList_;
   std::vector<profiles::KeyListEntry> functionKeyList_;
   profiles::KeyboardSystemStages systemStages_;
-  profiles::LightNameLists lightNames_;
   Json::Value macroNames_;
   std::atomic<bool> profileSyncRequested_{false};
   std::atomic<int> onboardSelection_{0};
@@ -225,9 +212,7 @@ class CQuenloKeyboardDevice : public CQuenloUSBDevice {
   std::array<std::atomic<int32_t>, kScreenStatistics> musicLevels_{};
   KeyboardLightingEngine engine_;
 
-  // The light thread's copy of the light record and its frame clock.
-  mutable std::mutex threadRecordMutex_;
-  profiles::LightInfoRecord threadRecord_;
+  // The light thread's frame clock.
   uint64_t lastTick_ = 0;
   // When the key buttons last showed the records, and for which panel (main thread).
   std::optional<uint64_t> lastButtonRefresh_;

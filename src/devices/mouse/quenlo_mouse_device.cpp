@@ -28,8 +28,6 @@ using profiles::KeyListEntry;
 namespace {
 
 constexpr const char* kKeyPanelName = "mouse_device_key_light";
-// The mouse's lists in the lighting-name files.
-constexpr int kLightTable = 0;
 constexpr uint32_t kNoLinkSleepMs = 100;
 // The preview's clock: ticks of 1/64 s, as the keyboard's.
 constexpr uint64_t kTicksPerSecond = 64;
@@ -93,25 +91,11 @@ void CQuenloMouseDevice::BindButtonKinds() {
   }
 }
 
-void CQuenloMouseDevice::PostToWindow(MessageId message, WParam wParam, LParam lParam) const {
-  if (GetMainWindow()) MessageQueue::Main().Post(GetMainWindow(), message, wParam, lParam);
-}
-
 // --- profile ------------------------------------------------------------------
-
-void CQuenloMouseDevice::UpdateProfilePaths() {
-  profile_.SetDeviceIndex(0);
-  profile_.SetDefaultProfilePath(DefaultProfilePath());
-  const auto folder = DataFolderPath();
-  if (!folder) return;
-  profile_.SetLightConfigPath(*folder / profiles::kLightConfigFile);
-  if (const auto file = profiles::SelectedProfileFile(*folder, DefaultProfilePath())) profile_.SetProfilePath(*file);
-}
 
 void CQuenloMouseDevice::FetchProfile() {
   keyList_ = profile_.GetKeyList();
   CQuenloUSBDevice::SetLightRecord(profile_.GetLightInfo());
-  KeepLightRecord(profile_.GetLightInfo());
   stages_ = profile_.GetDpiStages();
   activeStage_ = profile_.GetActiveDpiStage();
   systemStages_ = profile_.GetMouseSystemStages();
@@ -119,13 +103,7 @@ void CQuenloMouseDevice::FetchProfile() {
 }
 
 bool CQuenloMouseDevice::LoadProfile() {
-  UpdateProfilePaths();
-  if (profile_.GetProfilePath().empty()) return false;
-  profile_.Load(profile_.GetProfilePath());
-  if (const auto folder = DataFolderPath()) {
-    const profiles::ProfileListFile list(*folder, DefaultProfilePath());
-    if (list.MendFileName(list.Selected(), ProfileName())) profile_.Load(profile_.GetProfilePath());
-  }
+  if (!LoadProfileDocument()) return false;
   FetchProfile();
   // Button kinds whose positions the table did not give are found by the
   // profile's defaults.
@@ -135,24 +113,6 @@ bool CQuenloMouseDevice::LoadProfile() {
   MarkChangedKeys(KeyLayer::kStandard);
   return true;
 }
-
-ProfileSwitchOutcome CQuenloMouseDevice::UseProfile(int index) {
-  ProfileSwitchOutcome outcome;
-  const auto folder = DataFolderPath();
-  if (!folder) return outcome;
-  profiles::ProfileListFile list(*folder, DefaultProfilePath());
-  if (list.Select(index) != profiles::ProfileResult::kDone) return outcome;
-  LoadProfile();
-  LoadLightSettings();
-  outcome.settings = SettingsDownload(0);
-  outcome.keys = StoreKeyAssignments(KeyLayer::kStandard, {});
-  RefreshPage();
-  return outcome;
-}
-
-std::string CQuenloMouseDevice::ProfileName() const { return profile_.StoredProfileName(); }
-
-bool CQuenloMouseDevice::SaveProfile() { return profile_.Save(); }
 
 void CQuenloMouseDevice::ResetToDefaults() {
   UpdateProfilePaths();
@@ -164,66 +124,12 @@ void CQuenloMouseDevice::ResetToDefaults() {
 }
 
 void CQuenloMouseDevice::SetLightRecord(const profiles::LightInfoRecord& record) {
-  KeepLightRecord(record);
-  profile_.SetLightInfo(record);
-}
-
-void CQuenloMouseDevice::KeepLightRecord(const profiles::LightInfoRecord& record) {
   CQuenloUSBDevice::SetLightRecord(record);
-  std::lock_guard lock(threadRecordMutex_);
-  threadRecord_ = record;
-}
-
-profiles::LightInfoRecord CQuenloMouseDevice::ThreadRecord() const {
-  std::lock_guard lock(threadRecordMutex_);
-  return threadRecord_;
-}
-
-void CQuenloMouseDevice::SetMusicLightRecord(const profiles::AudioLightInfoRecord& record) {
-  profile_.SetAudioLightInfo(record);
-  profile_.Save();
-  LoadLightSettings();
+  profile_.SetLightInfo(record);
 }
 
 void CQuenloMouseDevice::MusicLevels(std::span<const uint8_t>) {
   // The music lighting is drawn by the music effects once they feed the mouse.
-}
-
-void CQuenloMouseDevice::LoadNameLists() {
-  profiles::LoadDefaultLightNames(DefaultProfilePath().parent_path() / profiles::kDefaultLightFile, kLightTable,
-                                  lightNames_);
-  if (const auto folder = DataFolderPath()) {
-    profiles::LoadUserLightNames(*folder / profiles::kLightConfigFile, kLightTable, lightNames_);
-  }
-}
-
-std::vector<std::string> CQuenloMouseDevice::MacroList() const {
-  std::vector<std::string> names;
-  if (const auto folder = DataFolderPath()) {
-    for (const profiles::MacroEntry& entry : profiles::LoadMacroList(*folder)) names.push_back(entry.name);
-  }
-  return names;
-}
-
-profiles::DeleteMacroResult CQuenloMouseDevice::DeleteMacro(size_t index, const profiles::MacroPrompts& prompts) {
-  const auto folder = DataFolderPath();
-  if (!folder) return {};
-  profiles::MacroStore store(*folder, prompts);
-  const profiles::DeleteMacroResult result =
-      store.DeleteMacro(index, profile_.GetProfilePath().stem().string(), profile_);
-  if (result.currentProfileChanged) {
-    LoadProfile();
-    StoreKeyAssignments(KeyLayer::kStandard, {});
-    RefreshPage();
-  }
-  return result;
-}
-
-bool CQuenloMouseDevice::HasEffect(int effect) const {
-  const auto& visible = lightNames_.effectVisible;
-  return effect >= 0 && static_cast<size_t>(effect) < lightNames_.effectNames.size() &&
-         !lightNames_.effectNames[static_cast<size_t>(effect)].empty() &&
-         (static_cast<size_t>(effect) >= visible.size() || visible[static_cast<size_t>(effect)] != 0);
 }
 
 bool CQuenloMouseDevice::UsesMacro(size_t index) const { return profiles::RefersToMacro(keyList_, index); }
@@ -249,7 +155,7 @@ void CQuenloMouseDevice::MacrosChanged() {
 
 void CQuenloMouseDevice::LoadLightSettings() {
   const profiles::LightInfoRecord record = profile_.GetLightInfo();
-  KeepLightRecord(record);
+  CQuenloUSBDevice::SetLightRecord(record);
   const profiles::AudioLightInfoRecord audio = profile_.GetAudioLightInfo();
   SetMusicLightSettings(audio.audioMode, 0, 0);
   if (record.selectItem != currentMode_) {
@@ -277,7 +183,7 @@ uint32_t CQuenloMouseDevice::LightThreadPass() {
   }
   const uint64_t due = std::min<uint64_t>(tick - lastTick_, kMaxCatchUpTicks);
   lastTick_ = tick;
-  const profiles::LightInfoRecord record = ThreadRecord();
+  const profiles::LightInfoRecord record = ThreadLightRecord();
   for (uint64_t i = 0; i < due; ++i) RunTick(record);
   const bool streams = record.selectItem == kStreamingLightMode;
   if (streams) return kLightPassMs;
@@ -368,7 +274,7 @@ int CQuenloMouseDevice::ReadState() {
     return kResultNoReply;
   }
   profiles::LightInfoRecord light = GetLightRecord();
-  DecodeMouseLight(block, lightNames_.effectValues, light);
+  DecodeMouseLight(block, LightNames().effectValues, light);
   SetLightRecord(light);
   activeStage_ = DecodeActiveStage(block);
   deviceActiveStage_ = activeStage_;
@@ -382,17 +288,6 @@ int CQuenloMouseDevice::Reread() {
   LoadLightSettings();
   RefreshPage();
   return result;
-}
-
-bool CQuenloMouseDevice::LinkCheck() {
-  CommandChannel& channel = Channel();
-  return channel.IsOpen() && channel.ReceiverMode() && QueryReceiverLink(channel);
-}
-
-void CQuenloMouseDevice::PowerRefresh() {
-  CommandChannel& channel = Channel();
-  if (IsWindowHidden() || !channel.ReceiverMode()) return;
-  if (const auto status = ShowPowerStatus()) PostToWindow(kUwmPowerChanged, (*status)[4], 0);
 }
 
 // --- downloads ----------------------------------------------------------------
@@ -419,7 +314,7 @@ int CQuenloMouseDevice::SettingsDownload(int) {
     arguments.screenHeight =
         static_cast<uint16_t>(lastBlock_[mouse_block::kScreenHeight] | lastBlock_[mouse_block::kScreenHeight + 1] << 8);
   }
-  const MouseSettingsBlock block = EncodeMouseSettings(BlockContent(), lightNames_.effectValues, arguments);
+  const MouseSettingsBlock block = EncodeMouseSettings(BlockContent(), LightNames().effectValues, arguments);
   CommandChannel& channel = Channel();
   if (!channel.IsOpen()) return kResultNoReply;
   const uint16_t base = static_cast<uint16_t>(onboard * kMouseSettingsStride);
@@ -548,19 +443,12 @@ KeySaveOutcome CQuenloMouseDevice::StoreKeyAssignments(KeyLayer layer, std::span
 }
 
 void CQuenloMouseDevice::MarkChangedKeys(KeyLayer) {
-  for (const KeyListEntry& key : keyList_) {
-    CDeviceKeyButtonUI* button = KeyButton(key.position);
-    if (!button) continue;
-    const bool changed = key.type != key.defaultType || key.code1 != key.defaultCode1 || key.code2 != key.defaultCode2;
-    button->SetKeyUnsetMark(changed);
-  }
+  MarkKeysOf(keyList_);
 }
 
 void CQuenloMouseDevice::SelectKey(int position) {
   CQuenloUSBDevice::SelectKey(position);
-  for (int j = 0; j < GetKeyCount(); ++j) {
-    if (CDeviceKeyButtonUI* button = KeyButton(j)) button->SetSelected(j == position);
-  }
+  HighlightKey(position);
 }
 
 // --- notifications --------------------------------------------------------------
@@ -578,7 +466,7 @@ void CQuenloMouseDevice::OnNotification(NotificationInterface which, const hid::
     return;
   }
   if (code == kMouseClick) {
-    if (which == NotificationInterface::Cable) engine_.Click(ThreadRecord());
+    if (which == NotificationInterface::Cable) engine_.Click(ThreadLightRecord());
     return;
   }
   if (!Channel().IsOpen()) return;
@@ -606,7 +494,7 @@ void CQuenloMouseDevice::ShowFunctionPanel(int type) {
 void CQuenloMouseDevice::RefreshPage() {
   MarkChangedKeys(KeyLayer::kStandard);
   if (CLightControlUI* light = LightPanel()) {
-    light->FillEffectList(profiles::EffectMenu(lightNames_, profile_.UserEffectNames()), kMaxMouseBrightness,
+    light->FillEffectList(profiles::EffectMenu(LightNames(), profile_.UserEffectNames()), kMaxMouseBrightness,
                           kMaxMouseSpeed);
     light->ShowLightRecord(GetLightRecord());
     light->ShowMusicSettings(profile_.GetAudioLightInfo());

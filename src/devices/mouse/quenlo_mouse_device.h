@@ -48,16 +48,13 @@ class CQuenloMouseDevice : public CQuenloUSBDevice {
   void LoadLightSettings() override;
   int Attach() override;
   int Reread() override;
-  void PowerRefresh() override;
-  bool LinkCheck() override;
+  void PowerRefresh() override { RefreshPowerByReceiver(); }
+  bool LinkCheck() override { return ReceiverLinkUp(); }
   bool LoadProfile() override;
   void RefreshPage() override;
   void MacrosChanged() override;
-  profiles::DeleteMacroResult DeleteMacro(size_t index, const profiles::MacroPrompts& prompts) override;
   bool UsesMacro(size_t index) const override;
-  bool HasEffect(int effect) const override;
   void ResetToDefaults() override;
-  std::vector<std::string> MacroList() const override;
   int ButtonDownload(const std::vector<profiles::KeyListEntry>& keys) override;
   int ButtonDownloadCurrent() override;
   int MacroDownload() override;
@@ -65,21 +62,14 @@ class CQuenloMouseDevice : public CQuenloUSBDevice {
   // 0, byte 59 = 1, the screen's size); the mouse's result: kResultSuccess
   // or the first failure (over the receiver, out of reach).
   int SettingsDownload(int profileNumber) override;
-  void LoadNameLists() override;
   void ShowFunctionPanel(int type) override;
-  void UpdateProfilePaths() override;
-  std::string ProfileName() const override;
-  bool SaveProfile() override;
   void SetLightRecord(const profiles::LightInfoRecord& record) override;
-  ProfileSwitchOutcome UseProfile(int index) override;
   bool HasKeyLayer(KeyLayer layer) const override { return layer == KeyLayer::kStandard; }
   const std::vector<profiles::KeyListEntry>& KeyLayerList(KeyLayer layer) const override;
   bool IsAssignableKey(KeyLayer layer, int position) const override;
   KeySaveOutcome StoreKeyAssignments(KeyLayer layer, std::span<const KeyAssignmentChange> changes) override;
   void MarkChangedKeys(KeyLayer layer) override;
   void SelectKey(int position) override;
-  std::optional<profiles::AudioLightInfoRecord> MusicLightRecord() override { return profile_.GetAudioLightInfo(); }
-  void SetMusicLightRecord(const profiles::AudioLightInfoRecord& record) override;
   void MusicLevels(std::span<const uint8_t> levels) override;
 
   // --- what was read from the mouse
@@ -90,11 +80,11 @@ class CQuenloMouseDevice : public CQuenloUSBDevice {
   int OnboardProfile() const { return onboardProfile_.load(); }
   // The active stage the mouse reported last (its own buttons change it).
   int DeviceActiveStage() const { return deviceActiveStage_.load(); }
-  const profiles::LightNameLists& LightNames() const { return lightNames_; }
   const MouseLightingEngine& Engine() const { return engine_; }
   uint64_t FramesDrawn() const { return frames_.load(); }
 
   // --- the profile and the performance settings
+  profiles::CBasicProfiledata* BasicProfile() override { return &profile_; }
   profiles::CMouseProfiledata& Profile() { return profile_; }
   const std::vector<profiles::KeyListEntry>& CurrentKeyList() const { return keyList_; }
   const std::vector<profiles::DpiStage>& Stages() const { return stages_; }
@@ -120,15 +110,14 @@ class CQuenloMouseDevice : public CQuenloUSBDevice {
   uint32_t LightThreadPass() override;
   void OnNotification(NotificationInterface which, const hid::HidData& firstItem) override;
   std::string LightThreadExitLine() const override { return "MS灯光线程设定退出"; }
+  // The mouse's lists in the lighting-name files.
+  int LightTable() const override { return 0; }
   std::string SyncThreadExitLine(NotificationInterface) const override { return "MS 设备同步线程设定退出"; }
 
  private:
   int ReadState();
   void FetchProfile();
   void BindButtonKinds();
-  void PostToWindow(MessageId message, WParam wParam, LParam lParam) const;
-  profiles::LightInfoRecord ThreadRecord() const;
-  void KeepLightRecord(const profiles::LightInfoRecord& record);
   MouseBlockContent BlockContent() const;
   void KeepWritten(int result, int onboard, const MouseSettingsBlock& block);
   std::vector<int> UsedMacros() const;
@@ -140,7 +129,6 @@ class CQuenloMouseDevice : public CQuenloUSBDevice {
   int activeStage_ = 0;
   profiles::MouseSystemStages systemStages_;
   std::vector<profiles::CorrectInfoEntry> corrections_;
-  profiles::LightNameLists lightNames_;
   std::vector<uint8_t> buttonTable_;
   ButtonPositions buttonPositions_{};
   // The page's key button of each kind, found when the page is built.
@@ -154,8 +142,6 @@ class CQuenloMouseDevice : public CQuenloUSBDevice {
   std::atomic<int> deviceActiveStage_{0};
   MouseLightingEngine engine_;
 
-  mutable std::mutex threadRecordMutex_;
-  profiles::LightInfoRecord threadRecord_;
   uint64_t lastTick_ = 0;
   bool clockStarted_ = false;
   uint32_t tickCounter_ = 0;
