@@ -37,6 +37,8 @@
 namespace halvorn::devices {
 
 class CSelectPanelUI;
+enum class KeySetDeviceKind;
+enum class LightDeviceKind;
 class CDeviceOptionUI;
 class CKeySetControlUI;
 class CLightControlUI;
@@ -395,6 +397,17 @@ class CQuenloUSBDevice : public dui::CHorizontalLayoutUI,
   void AddPageRoutes(Owner& owner, std::span<const dui::NotifyRoute<Owner>> routes) {
     pageRoutes_.Add(owner, routes);
   }
+  // The routes of the page every keyboard and mouse has: the picture,
+  // lighting, key assignment, profile strip and macro editor.
+  void AddKeyAndLightingRoutes();
+  // Sets that page up (listening to the window first): the buttons of the
+  // picture pictureName, the panels told the device's kind, the profile
+  // strip and the macro editor. Without a page layout the base's set-up
+  // runs instead, and false is returned.
+  bool InitKeyAndLightingPage(std::string_view pictureName, KeySetDeviceKind keys, LightDeviceKind light);
+  // Ends a recording (kept) and the threads, and stops listening: a device
+  // kind's destructor calls it before its own members go.
+  void ShutDownPage();
   // The lists of the lighting-name files this device reads; -1: none.
   virtual int LightTable() const { return -1; }
   // Loads the profile the list selects (paths first); a name the list and

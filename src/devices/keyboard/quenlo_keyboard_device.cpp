@@ -4,14 +4,8 @@
 #include <chrono>
 
 #include "devices/base/device_messages.h"
-#include "devices/base/key_picture_routes.h"
-#include "devices/base/key_set_routes.h"
-#include "devices/base/light_control_routes.h"
-#include "devices/base/macro_control_routes.h"
-#include "devices/base/profile_strip_routes.h"
 #include "devices/controls/key_set_control.h"
 #include "devices/controls/light_control.h"
-#include "devices/controls/select_panel.h"
 #include "devices/keyboard/keyboard_system_options.h"
 #include "devices/keyboard/macro_download.h"
 #include "devices/lighting/led_record.h"
@@ -61,36 +55,13 @@ CQuenloKeyboardDevice::CQuenloKeyboardDevice(std::shared_ptr<hid::HidBackend> ba
   for (auto& position : positionOfKey_) position = kNoKeyIndex;
   // The page's routes, panel by panel.
   AddPageRoutes(*this, SystemPanelRoutes());
-  AddPageRoutes<CQuenloUSBDevice>(*this, KeyPictureRoutes());
-  AddPageRoutes<CQuenloUSBDevice>(*this, LightControlRoutes());
-  AddPageRoutes<CQuenloUSBDevice>(*this, KeySetRoutes());
-  AddPageRoutes<CQuenloUSBDevice>(*this, ProfileStripRoutes());
-  AddPageRoutes<CQuenloUSBDevice>(*this, MacroControlRoutes());
-  AddPageRoutes<CQuenloUSBDevice>(*this, MacroMenuRoutes());
+  AddKeyAndLightingRoutes();
 }
 
-CQuenloKeyboardDevice::~CQuenloKeyboardDevice() {
-  // A recording still running is kept.
-  StopMacroRecording();
-  // The pass and the notification handler use the members below.
-  AbortWaits();
-  StopThreads();
-  if (dui::CPaintManagerUI* manager = GetManager()) manager->RemoveNotifier(this);
-}
+CQuenloKeyboardDevice::~CQuenloKeyboardDevice() { ShutDownPage(); }
 
 void CQuenloKeyboardDevice::Initialize() {
-  if (dui::CPaintManagerUI* manager = GetManager()) manager->AddNotifier(this);
-  if (GetPageLayoutName().empty()) {
-    CQuenloUSBDevice::Initialize();
-    return;
-  }
-  auto* panel = dynamic_cast<CSelectPanelUI*>(
-      FindControl([](dui::CControlUI* control) { return control->GetName() == kKeyPanelName; }));
-  BindPageButtons(panel);
-  if (CKeySetControlUI* keys = KeySetPanel()) keys->SetDeviceKind(KeySetDeviceKind::kKeyboard);
-  if (CLightControlUI* light = LightPanel()) light->SetDeviceKind(LightDeviceKind::kKeyboard);
-  InitProfileStrip();
-  SetUpMacroPanel(*this);
+  InitKeyAndLightingPage(kKeyPanelName, KeySetDeviceKind::kKeyboard, LightDeviceKind::kKeyboard);
 }
 
 template <typename T>

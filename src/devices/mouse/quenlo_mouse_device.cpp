@@ -3,14 +3,8 @@
 #include <algorithm>
 
 #include "devices/base/device_messages.h"
-#include "devices/base/key_picture_routes.h"
-#include "devices/base/key_set_routes.h"
-#include "devices/base/light_control_routes.h"
-#include "devices/base/macro_control_routes.h"
-#include "devices/base/profile_strip_routes.h"
 #include "devices/controls/key_set_control.h"
 #include "devices/controls/light_control.h"
-#include "devices/controls/select_panel.h"
 #include "devices/keyboard/macro_download.h"
 #include "devices/mouse/performance_page.h"
 #include "devices/mouse/performance_routes.h"
@@ -45,39 +39,18 @@ bool IsMacroReference(uint8_t type) { return profiles::IsMacroAssignment(type); 
 
 CQuenloMouseDevice::CQuenloMouseDevice(std::shared_ptr<hid::HidBackend> backend)
     : CQuenloUSBDevice(backend), engine_(Lighting()) {
-  AddPageRoutes<CQuenloUSBDevice>(*this, KeyPictureRoutes());
-  AddPageRoutes<CQuenloUSBDevice>(*this, LightControlRoutes());
-  AddPageRoutes<CQuenloUSBDevice>(*this, KeySetRoutes());
-  AddPageRoutes<CQuenloUSBDevice>(*this, ProfileStripRoutes());
-  AddPageRoutes<CQuenloUSBDevice>(*this, MacroControlRoutes());
-  AddPageRoutes<CQuenloUSBDevice>(*this, MacroMenuRoutes());
+  AddKeyAndLightingRoutes();
   AddPageRoutes(*this, PerformanceRoutes());
 }
 
-CQuenloMouseDevice::~CQuenloMouseDevice() {
-  StopMacroRecording();
-  AbortWaits();
-  StopThreads();
-  if (dui::CPaintManagerUI* manager = GetManager()) manager->RemoveNotifier(this);
-}
+CQuenloMouseDevice::~CQuenloMouseDevice() { ShutDownPage(); }
 
 void CQuenloMouseDevice::Initialize() {
-  if (dui::CPaintManagerUI* manager = GetManager()) manager->AddNotifier(this);
-  if (GetPageLayoutName().empty()) {
-    CQuenloUSBDevice::Initialize();
-    return;
-  }
-  auto* panel = dynamic_cast<CSelectPanelUI*>(
-      FindControl([](dui::CControlUI* control) { return control->GetName() == kKeyPanelName; }));
+  if (!InitKeyAndLightingPage(kKeyPanelName, KeySetDeviceKind::kMouse, LightDeviceKind::kMouse)) return;
   // The picture's "key_" + n buttons are the button kinds; they move to
   // their kinds' key positions once the mouse says where those are.
-  BindPageButtons(panel);
   for (size_t k = 0; k < kMouseButtonKinds; ++k) kindButtons_[k] = KeyButton(static_cast<int>(k));
   BindButtonKinds();
-  if (CKeySetControlUI* keys = KeySetPanel()) keys->SetDeviceKind(KeySetDeviceKind::kMouse);
-  if (CLightControlUI* light = LightPanel()) light->SetDeviceKind(LightDeviceKind::kMouse);
-  InitProfileStrip();
-  SetUpMacroPanel(*this);
 }
 
 void CQuenloMouseDevice::BindButtonKinds() {
