@@ -171,6 +171,19 @@ profiles::LightInfoRecord CQuenloUSBDevice::ThreadLightRecord() const {
   return threadRecord_;
 }
 
+void CQuenloUSBDevice::AssignKeys(KeyLayer layer, std::vector<profiles::KeyListEntry>& keys,
+                                  std::span<const KeyAssignmentChange> changes, bool toDefault) const {
+  for (const KeyAssignmentChange& change : changes) {
+    if (!IsAssignableKey(layer, change.position)) continue;
+    for (profiles::KeyListEntry& key : keys) {
+      if (key.position != change.position) continue;
+      key.type = toDefault ? key.defaultType : change.code.type;
+      key.code1 = toDefault ? key.defaultCode1 : change.code.code1;
+      key.code2 = toDefault ? key.defaultCode2 : change.code.code2;
+    }
+  }
+}
+
 void CQuenloUSBDevice::HighlightKey(int position) {
   for (int j = 0; j < GetKeyCount(); ++j) {
     if (CDeviceKeyButtonUI* button = KeyButton(j)) button->SetSelected(j == position);

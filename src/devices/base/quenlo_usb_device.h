@@ -418,6 +418,10 @@ class CQuenloUSBDevice : public dui::CHorizontalLayoutUI,
   // receiver reaches the device.
   void RefreshPowerByReceiver();
   bool ReceiverLinkUp();
+  // Gives the keys of the layer's list the changes (or, toDefault, their
+  // defaults back), passing over the positions that may not be assigned.
+  void AssignKeys(KeyLayer layer, std::vector<profiles::KeyListEntry>& keys,
+                  std::span<const KeyAssignmentChange> changes, bool toDefault) const;
   // Shows the chosen key position's button as chosen, the others not.
   void HighlightKey(int position);
   // Marks the buttons of the keys whose assignment is not their default.

@@ -622,23 +622,12 @@ bool CQuenloKeyboardDevice::IsAssignableKey(KeyLayer layer, int position) const 
 KeySaveOutcome CQuenloKeyboardDevice::StoreKeyAssignments(KeyLayer layer,
                                                           std::span<const KeyAssignmentChange> changes) {
   std::vector<KeyListEntry>& keys = layer == KeyLayer::kFunction ? functionKeyList_ : keyList_;
-  auto assign = [&](bool toDefault) {
-    for (const KeyAssignmentChange& change : changes) {
-      if (!IsAssignableKey(layer, change.position)) continue;
-      for (KeyListEntry& key : keys) {
-        if (key.position != change.position) continue;
-        key.type = toDefault ? key.defaultType : change.code.type;
-        key.code1 = toDefault ? key.defaultCode1 : change.code.code1;
-        key.code2 = toDefault ? key.defaultCode2 : change.code.code2;
-      }
-    }
-  };
-  assign(false);
+  AssignKeys(layer, keys, changes, false);
   KeySaveOutcome outcome;
   outcome.macros = MacroDownload();
   // The macros the keys use do not fit: the keys just changed keep their
   // default rather than point at a macro the keyboard does not have.
-  if (outcome.macros > 0) assign(true);
+  if (outcome.macros > 0) AssignKeys(layer, keys, changes, true);
   profile_.SetKeyList(keyList_);
   profile_.SetFunctionKeyList(functionKeyList_);
   outcome.profileSaved = profile_.Save();

@@ -393,21 +393,10 @@ bool CQuenloMouseDevice::IsAssignableKey(KeyLayer layer, int position) const {
 }
 
 KeySaveOutcome CQuenloMouseDevice::StoreKeyAssignments(KeyLayer layer, std::span<const KeyAssignmentChange> changes) {
-  auto assign = [&](bool toDefault) {
-    for (const KeyAssignmentChange& change : changes) {
-      if (!IsAssignableKey(layer, change.position)) continue;
-      for (KeyListEntry& key : keyList_) {
-        if (key.position != change.position) continue;
-        key.type = toDefault ? key.defaultType : change.code.type;
-        key.code1 = toDefault ? key.defaultCode1 : change.code.code1;
-        key.code2 = toDefault ? key.defaultCode2 : change.code.code2;
-      }
-    }
-  };
-  assign(false);
+  AssignKeys(layer, keyList_, changes, false);
   KeySaveOutcome outcome;
   outcome.macros = MacroDownload();
-  if (outcome.macros > 0) assign(true);
+  if (outcome.macros > 0) AssignKeys(layer, keyList_, changes, true);
   profile_.SetKeyList(keyList_);
   outcome.profileSaved = profile_.Save();
   outcome.keys = ButtonDownloadCurrent();
