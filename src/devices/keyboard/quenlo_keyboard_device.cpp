@@ -8,6 +8,7 @@
 #include "devices/controls/light_control.h"
 #include "devices/keyboard/keyboard_system_options.h"
 #include "devices/keyboard/macro_download.h"
+#include "devices/lighting/effect_clock.h"
 #include "devices/lighting/led_record.h"
 #include "platform/debug_output.h"
 #include "platform/tick_clock.h"
@@ -29,19 +30,11 @@ namespace {
 constexpr const char* kKeyPanelName = "keyboard_device_key_light";
 constexpr const char* kKeyMapFile = "KeyMap.json";
 constexpr uint32_t kNoLinkSleepMs = 100;
-// The effects' clock: ticks of 1/64 s (a frame threshold counts these).
-constexpr uint64_t kTicksPerSecond = 64;
-constexpr uint32_t kMsPerTick = 1000 / kTicksPerSecond;
+constexpr uint64_t kTicksPerSecond = EffectClock::kTicksPerSecond;
+constexpr uint32_t kMsPerTick = EffectClock::kMsPerTick;
 // How often the key buttons show the records at most: 16 pictures a second
 // (the selector's preview timer comes every 62 ms).
 constexpr uint64_t kButtonRefreshMs = 58;
-// While nothing streams, only the key buttons show the records, 16 times a
-// second or (the window in the tray) not at all: the thread wakes about as
-// often and catches the ticks up at once, the same frames at the same ticks.
-constexpr uint32_t kShownPassMs = 60;
-constexpr uint32_t kHiddenPassMs = 250;
-// At most this many ticks are caught up after a late wake.
-constexpr uint64_t kMaxCatchUpTicks = kHiddenPassMs * kTicksPerSecond / 1000 + 8;
 // The function-layer key keeps its own entry in the function layer.
 constexpr size_t kFunctionLayerKey = 110;
 
@@ -166,29 +159,22 @@ uint32_t CQuenloKeyboardDevice::LightThreadPass() {
   }
   // Synchronised lighting draws instead; the clock starts again after it.
   if (channel.LightPaused()) {
-    clockStarted_ = false;
+    clock_.Restart();
     AnnounceChangedFrame(false);
     return kMsPerTick;
   }
-  // Effects count ticks of 1/64 s on the monotonic clock, however often
-  // the thread wakes; a late wake catches up a few ticks.
   const uint64_t now = TickCount();
-  const uint64_t tick = now * kTicksPerSecond / 1000;
-  if (!clockStarted_) {
-    lastTick_ = tick;
-    clockStarted_ = true;
-  }
-  const uint64_t due = std::min<uint64_t>(tick - lastTick_, kMaxCatchUpTicks);
-  lastTick_ = tick;
+  const uint64_t due = clock_.Advance(now);
   const profiles::LightInfoRecord record = ThreadLightRecord();
   for (uint64_t i = 0; i < due; ++i) RunTick(record);
   AnnounceChangedFrame(Streams(record.selectItem));
   // Asleep until the tick that changes the records next begins; without a
   // stream, only the key buttons read them, so the thread need not wake
   // more often than they do.
-  const uint64_t nextTickMs = ((tick + TicksToNextChange(record)) * 1000 + kTicksPerSecond - 1) / kTicksPerSecond;
-  const uint32_t pass = Streams(record.selectItem) ? kLightPassMs : IsWindowHidden() ? kHiddenPassMs : kShownPassMs;
-  return static_cast<uint32_t>(std::max<uint64_t>(nextTickMs - now, pass));
+  const uint32_t pass = Streams(record.selectItem) ? kLightPassMs
+                        : IsWindowHidden()          ? EffectClock::kHiddenPassMs
+                                                    : EffectClock::kShownPassMs;
+  return clock_.SleepUntil(now, TicksToNextChange(record), pass);
 }
 
 uint64_t CQuenloKeyboardDevice::TicksToNextChange(const profiles::LightInfoRecord& record) const {

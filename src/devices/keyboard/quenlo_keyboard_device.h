@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "devices/keyboard/keyboard_key_layout.h"
+#include "devices/lighting/effect_clock.h"
 #include "devices/lighting/keyboard_lighting_engine.h"
 #include "devices/keyboard/keyboard_settings_block.h"
 #include "devices/base/quenlo_usb_device.h"
@@ -213,11 +214,10 @@ class CQuenloKeyboardDevice : public CQuenloUSBDevice {
   KeyboardLightingEngine engine_;
 
   // The light thread's frame clock.
-  uint64_t lastTick_ = 0;
+  EffectClock clock_;
   // When the key buttons last showed the records, and for which panel (main thread).
   std::optional<uint64_t> lastButtonRefresh_;
   bool buttonsShowLighting_ = false;
-  bool clockStarted_ = false;
   uint32_t tickCounter_ = 0;
   std::atomic<uint64_t> frames_{0};
   // What the light thread announced last; generation 0: nothing.

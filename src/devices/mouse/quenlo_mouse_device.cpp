@@ -23,15 +23,6 @@ namespace {
 
 constexpr const char* kKeyPanelName = "mouse_device_key_light";
 constexpr uint32_t kNoLinkSleepMs = 100;
-// The preview's clock: ticks of 1/64 s, as the keyboard's.
-constexpr uint64_t kTicksPerSecond = 64;
-constexpr uint32_t kMsPerTick = 1000 / kTicksPerSecond;
-// While nothing streams only the LED buttons show the records: the thread
-// wakes about as often as they are painted, or (in the tray) seldom, and
-// catches the ticks up.
-constexpr uint32_t kShownPassMs = 60;
-constexpr uint32_t kHiddenPassMs = 250;
-constexpr uint64_t kMaxCatchUpTicks = kHiddenPassMs * kTicksPerSecond / 1000 + 8;
 
 bool IsMacroReference(uint8_t type) { return profiles::IsMacroAssignment(type); }
 
@@ -145,17 +136,11 @@ uint32_t CQuenloMouseDevice::LightThreadPass() {
   if (!channel.IsOpen()) return kNoLinkSleepMs;
   // Synchronised lighting draws instead; the clock starts again after it.
   if (channel.LightPaused()) {
-    clockStarted_ = false;
-    return kMsPerTick;
+    clock_.Restart();
+    return EffectClock::kMsPerTick;
   }
   const uint64_t now = TickCount();
-  const uint64_t tick = now * kTicksPerSecond / 1000;
-  if (!clockStarted_) {
-    lastTick_ = tick;
-    clockStarted_ = true;
-  }
-  const uint64_t due = std::min<uint64_t>(tick - lastTick_, kMaxCatchUpTicks);
-  lastTick_ = tick;
+  const uint64_t due = clock_.Advance(now);
   const profiles::LightInfoRecord record = ThreadLightRecord();
   for (uint64_t i = 0; i < due; ++i) RunTick(record);
   const bool streams = record.selectItem == kStreamingLightMode;
@@ -168,9 +153,7 @@ uint32_t CQuenloMouseDevice::LightThreadPass() {
         std::max<uint32_t>(MouseLightingEngine::FrameThreshold(record.selectItem, record.speed), 1);
     ticksToFrame = threshold - std::min(tickCounter_, threshold - 1);
   }
-  const uint64_t nextTickMs = ((tick + ticksToFrame) * 1000 + kTicksPerSecond - 1) / kTicksPerSecond;
-  const uint32_t pass = IsWindowHidden() ? kHiddenPassMs : kShownPassMs;
-  return static_cast<uint32_t>(std::max<uint64_t>(nextTickMs - now, pass));
+  return clock_.SleepUntil(now, ticksToFrame, IsWindowHidden() ? EffectClock::kHiddenPassMs : EffectClock::kShownPassMs);
 }
 
 void CQuenloMouseDevice::RunTick(const profiles::LightInfoRecord& record) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "devices/base/quenlo_usb_device.h"
+#include "devices/lighting/effect_clock.h"
 #include "devices/lighting/mouse_lighting_engine.h"
 #include "devices/mouse/mouse_buttons.h"
 #include "devices/mouse/mouse_settings_block.h"
@@ -142,8 +143,7 @@ class CQuenloMouseDevice : public CQuenloUSBDevice {
   std::atomic<int> deviceActiveStage_{0};
   MouseLightingEngine engine_;
 
-  uint64_t lastTick_ = 0;
-  bool clockStarted_ = false;
+  EffectClock clock_;
   uint32_t tickCounter_ = 0;
   std::atomic<uint64_t> frames_{0};
   int currentMode_ = -1;
