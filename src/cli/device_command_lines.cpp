@@ -7,7 +7,6 @@
 #include <optional>
 
 #include "cli/device_selection.h"
-#include "cli/device_transfer.h"
 #include "cli/json_output.h"
 #include "transport/device_commands.h"
 

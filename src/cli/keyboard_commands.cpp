@@ -8,7 +8,6 @@
 #include <string_view>
 
 #include "cli/attached_keyboard.h"
-#include "cli/device_transfer.h"
 #include "cli/json_output.h"
 #include "cli/light_arguments.h"
 #include "cli/setting_text.h"

@@ -117,6 +117,14 @@ int EndTransfer(CommandChannel& channel, int) {
 
 int ResumeLighting(CommandChannel& channel) { return Bare(channel, kCmdResumeLighting); }
 
+int RunInTransfer(CommandChannel& channel, const std::function<int()>& steps) {
+  std::lock_guard<std::recursive_mutex> held(channel.CommandLock());
+  int result = BeginTransfer(channel);
+  if (result == kResultSuccess) result = steps();
+  const int ended = EndTransfer(channel);
+  return result == kResultSuccess ? ended : result;
+}
+
 int ReadDeviceInformation(CommandChannel& channel, DeviceInformation& block) {
   uint8_t bytes[kDeviceInformationLength] = {};
   const int result = ReadChunks(channel, {kCmdReadDeviceInformation}, bytes, sizeof bytes);

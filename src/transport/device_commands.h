@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 
 #include "transport/command_channel.h"
 #include "transport/command_report.h"
@@ -29,6 +30,12 @@ inline constexpr uint32_t kRecoilMemoryBytes = 4096;
 
 int BeginTransfer(CommandChannel& channel);
 int EndTransfer(CommandChannel& channel, int unused = 0);  // waits 10 ms first
+// Begins a transfer, runs steps (a command result) when that worked, and
+// ends the transfer in any case (a begin that failed may have reached the
+// device all the same). The command lock is held throughout, so that
+// nothing else lands inside. The result is the first that failed: the
+// beginning's, the steps', else the end's.
+int RunInTransfer(CommandChannel& channel, const std::function<int()>& steps);
 int ReadDeviceInformation(CommandChannel& channel, DeviceInformation& block);
 int WriteDeviceInformation(CommandChannel& channel, const DeviceInformation& block);
 int ReadSettingsMemory(CommandChannel& channel, uint8_t* out, uint32_t length, uint16_t base);

@@ -20,19 +20,6 @@ size_t ImageLength(const std::vector<MacroEvents>& macros) {
   return total;
 }
 
-// One transfer: begin, the body, end; the command lock is held throughout so
-// nothing else lands inside it. The first failure is the result, and a begun
-// transfer is always ended.
-template <typename Body>
-int InOneTransfer(CommandChannel& channel, Body body) {
-  std::lock_guard<std::recursive_mutex> held(channel.CommandLock());
-  int result = BeginTransfer(channel);
-  if (result != kResultSuccess) return result;
-  result = body();
-  const int ended = EndTransfer(channel);
-  return result != kResultSuccess ? result : ended;
-}
-
 }  // namespace
 
 std::vector<int> CollectUsedMacros(const std::vector<KeyListEntry>& keys, size_t macroCount,
@@ -114,7 +101,7 @@ int DownloadMacros(CommandChannel& channel, const std::filesystem::path& deviceF
   if (!image) return kDownloadFailed;
   if (!channel.IsOpen()) return 0;
 
-  const int sent = InOneTransfer(channel, [&] {
+  const int sent = RunInTransfer(channel, [&] {
     return WriteMacroImage(channel, image->data(), static_cast<uint32_t>(image->size()));
   });
   if (sent != kResultSuccess) {
@@ -150,7 +137,7 @@ int WriteKeyTable(CommandChannel& channel, KeyLayer layer, const std::vector<Key
                   const std::filesystem::path& deviceFolder, std::vector<int>& order) {
   const std::vector<uint8_t> table =
       DeviceKeyTable(keys, channel.TableLength(), profiles::LoadMacroList(deviceFolder).size(), order);
-  return InOneTransfer(channel, [&] {
+  return RunInTransfer(channel, [&] {
     return layer == KeyLayer::kFunction ? WriteFunctionLayerKeyTable(channel, table.data(), 0)
                                         : halvorn::WriteKeyTable(channel, table.data(), 0);
   });

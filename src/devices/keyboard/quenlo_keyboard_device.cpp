@@ -426,30 +426,26 @@ int CQuenloKeyboardDevice::Attach() {
   DeviceInformation information = Information();
   bool informationRead = false;
   if (channel.IsOpen()) {
-    int result = BeginTransfer(channel);
     std::vector<uint8_t> keyBytes;
-    if (result == kResultSuccess) result = ReadDeviceInformation(channel, information);
-    if (result == kResultSuccess) {
+    const int result = RunInTransfer(channel, [&] {
+      int step = ReadDeviceInformation(channel, information);
+      if (step != kResultSuccess) return step;
       informationRead = true;
       SetInformation(information);
       const size_t tableLength = 3u * information.KeyPositions();
       if (!channel.SetTableLength(static_cast<uint16_t>(std::min<size_t>(tableLength, 0xFFFF)))) {
-        EndTransfer(channel);
         DebugPrintf("keyboard reports %u keys: more than a key table holds", information.KeyPositions());
-        return kResultTooManyKeys;
+        return static_cast<int>(kResultTooManyKeys);
       }
       std::vector<uint8_t> table(kMaxTableLength, 0);
       keyBytes.assign(kMaxTableLength, 0);
-      result = ReadKeyTable(channel, table.data());
-      if (result == kResultSuccess) {
-        table.resize(tableLength);
-        standardTable_ = table;
-        if (functionTable_.size() != tableLength) functionTable_ = table;
-        result = ReadKeyByteTable(channel, keyBytes.data());
-      }
-    }
-    const int ended = EndTransfer(channel);
-    if (result == kResultSuccess) result = ended;
+      step = ReadKeyTable(channel, table.data());
+      if (step != kResultSuccess) return step;
+      table.resize(tableLength);
+      standardTable_ = table;
+      if (functionTable_.size() != tableLength) functionTable_ = table;
+      return ReadKeyByteTable(channel, keyBytes.data());
+    });
     if (result != kResultSuccess) return result;
     keyByteTable_ = keyBytes;
     KeepKeyMaps(keyBytes);
@@ -517,14 +513,10 @@ int CQuenloKeyboardDevice::SettingsDownload(int profileNumber, uint8_t byte0) {
   const KeyboardSettingsBlock block =
       EncodeKeyboardSettings(settingsBlock_, GetLightRecord(), systemStages_, LightNames().effectValues, byte0);
   if (!channel.IsOpen()) return kResultNoReply;
-  int result = BeginTransfer(channel);
-  if (result == kResultSuccess) {
-    result = WriteSettingsMemory(channel, block.data(), kKeyboardSettingsLength,
-                                 static_cast<uint16_t>(profileNumber * kKeyboardSettingsLength));
-  }
-  // A transfer that was begun is always ended.
-  const int ended = EndTransfer(channel);
-  if (result == kResultSuccess) result = ended;
+  const int result = RunInTransfer(channel, [&] {
+    return WriteSettingsMemory(channel, block.data(), kKeyboardSettingsLength,
+                               static_cast<uint16_t>(profileNumber * kKeyboardSettingsLength));
+  });
   if (result == kResultSuccess) settingsBlock_ = block;
   return result;
 }
@@ -550,13 +542,10 @@ std::vector<uint8_t> CQuenloKeyboardDevice::DownloadTable(const std::vector<uint
 int CQuenloKeyboardDevice::SendKeyTable(const std::vector<uint8_t>& table, bool functionLayer) {
   CommandChannel& channel = Channel();
   if (!channel.IsOpen()) return kResultNoReply;
-  int result = BeginTransfer(channel);
-  if (result == kResultSuccess) {
-    result = functionLayer ? WriteFunctionLayerKeyTable(channel, table.data(), 0)
-                           : halvorn::WriteKeyTable(channel, table.data(), 0);
-  }
-  const int ended = EndTransfer(channel);
-  return result == kResultSuccess ? ended : result;
+  return RunInTransfer(channel, [&] {
+    return functionLayer ? WriteFunctionLayerKeyTable(channel, table.data(), 0)
+                         : halvorn::WriteKeyTable(channel, table.data(), 0);
+  });
 }
 
 std::vector<int> CQuenloKeyboardDevice::UsedMacros() const {

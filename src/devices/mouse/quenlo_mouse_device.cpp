@@ -174,25 +174,20 @@ void CQuenloMouseDevice::RunTick(const profiles::LightInfoRecord& record) {
 int CQuenloMouseDevice::Attach() {
   CommandChannel& channel = Channel();
   if (channel.IsOpen()) {
-    DeviceInformation information;
-    int result = BeginTransfer(channel);
-    if (result == kResultSuccess) result = ReadDeviceInformation(channel, information);
-    if (result == kResultSuccess) {
+    const int result = RunInTransfer(channel, [&] {
+      DeviceInformation information;
+      const int read = ReadDeviceInformation(channel, information);
+      if (read != kResultSuccess) return read;
       SetInformation(information);
       const size_t tableLength = 3u * information.KeyPositions();
-      if (!channel.SetTableLength(static_cast<uint16_t>(tableLength))) {
-        EndTransfer(channel);
-        return kResultTooManyKeys;
-      }
+      if (!channel.SetTableLength(static_cast<uint16_t>(tableLength))) return static_cast<int>(kResultTooManyKeys);
       std::vector<uint8_t> table(kMaxTableLength, 0);
-      result = ReadKeyTable(channel, table.data());
-      if (result == kResultSuccess) {
-        table.resize(tableLength);
-        buttonTable_ = std::move(table);
-      }
-    }
-    const int ended = EndTransfer(channel);
-    if (result == kResultSuccess) result = ended;
+      const int tableRead = ReadKeyTable(channel, table.data());
+      if (tableRead != kResultSuccess) return tableRead;
+      table.resize(tableLength);
+      buttonTable_ = std::move(table);
+      return static_cast<int>(kResultSuccess);
+    });
     if (result != kResultSuccess) return result;
   }
   LoadProfile();
@@ -289,10 +284,8 @@ int CQuenloMouseDevice::SettingsDownload(int) {
       return result;
     }
   }
-  int result = BeginTransfer(channel);
-  if (result == kResultSuccess) result = WriteSettingsMemory(channel, block.data(), kMouseSettingsLength, base);
-  const int ended = EndTransfer(channel);
-  if (result == kResultSuccess) result = ended;
+  const int result =
+      RunInTransfer(channel, [&] { return WriteSettingsMemory(channel, block.data(), kMouseSettingsLength, base); });
   KeepWritten(result, onboard, block);
   return result;
 }
@@ -325,10 +318,7 @@ int CQuenloMouseDevice::ButtonDownload(const std::vector<KeyListEntry>& keys) {
     table[3u * key.position + 1] = sent.code1;
     table[3u * key.position + 2] = sent.code2;
   }
-  int result = BeginTransfer(channel);
-  if (result == kResultSuccess) result = halvorn::WriteKeyTable(channel, table.data(), 0);
-  const int ended = EndTransfer(channel);
-  if (result == kResultSuccess) result = ended;
+  const int result = RunInTransfer(channel, [&] { return halvorn::WriteKeyTable(channel, table.data(), 0); });
   if (result == kResultSuccess) buttonTable_ = table;
   return result;
 }
@@ -355,12 +345,9 @@ int CQuenloMouseDevice::RecoilDownload(std::string* problem) {
     DebugPrintf("mouse: recoil patterns not sent: %s", image.problem.c_str());
     return image.problem.find("bytes") != std::string::npos ? kResultImageTooLarge : kResultNoReply;
   }
-  int result = BeginTransfer(channel);
-  if (result == kResultSuccess) {
-    result = WriteRecoilImage(channel, image.bytes.data(), static_cast<uint32_t>(image.bytes.size()));
-  }
-  const int ended = EndTransfer(channel);
-  return result == kResultSuccess ? ended : result;
+  return RunInTransfer(channel, [&] {
+    return WriteRecoilImage(channel, image.bytes.data(), static_cast<uint32_t>(image.bytes.size()));
+  });
 }
 
 // --- key assignment ---------------------------------------------------------------
