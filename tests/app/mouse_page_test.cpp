@@ -201,5 +201,22 @@ TEST_F(MousePage, ButtonsSitAtTheirKindsPositionsAndTheReceiverTakesOverThePage)
   EXPECT_EQ(firmware.Memory().settings.at(15), 10);
 }
 
+TEST_F(MousePage, AColourChosenInAUserMadeModeIsTheEffectsColour) {
+  ASSERT_NO_FATAL_FAILURE(StartMouse());
+  ASSERT_TRUE(driver_->Click("deng_Op_tab"));
+  Settle();
+  // The keyboard shows each key's own colour in its effect 20; on the mouse
+  // that number is a user-made effect, whose colour a swatch sets.
+  profiles::LightInfoRecord light = mouse_->GetLightRecord();
+  light.selectItem = 20;
+  light.multiColor = 1;
+  mouse_->SetLightRecord(light);
+  ASSERT_TRUE(driver_->Click("color_option_5"));
+  Settle();
+  EXPECT_EQ(mouse_->GetLightRecord().multiColor, 0);
+  EXPECT_EQ(Stored("LightInfo")["MultiColor"].asInt(), 0);
+  EXPECT_NE(mouse_->GetLightRecord().blue, 0);
+}
+
 }  // namespace
 }  // namespace halvorn::app::test

@@ -43,7 +43,7 @@ std::vector<int> ChosenKeys(const CQuenloUSBDevice& device) {
 }
 
 bool ShowsOwnColours(const CQuenloUSBDevice& device) {
-  return device.GetLightRecord().selectItem == kCustomColourEffect;
+  return device.HasCustomColours() && device.GetLightRecord().selectItem == kCustomColourEffect;
 }
 
 // A colour chosen (0xAARRGGBB): the chosen keys' own colour while every key

@@ -349,6 +349,8 @@ class CQuenloUSBDevice : public dui::CHorizontalLayoutUI,
   // current custom-colour group: shown, kept in the profile (saved) and sent
   // to the device. A device without custom colours does nothing.
   virtual int SetCustomColours(std::span<const int> /*positions*/, uint32_t /*record*/) { return 0; }
+  // Whether the device has that effect (kCustomColourEffect) at all.
+  virtual bool HasCustomColours() const { return false; }
   // The music lighting's settings as the profile keeps them; nothing for a
   // device without music lighting. Setting them keeps them in the profile
   // (saved) and loads the light settings.

@@ -128,6 +128,7 @@ class CQuenloKeyboardDevice : public CQuenloUSBDevice {
   // page from the profile, so that what another effect draws meanwhile
   // never reaches the page.
   int SetCustomColours(std::span<const int> positions, uint32_t record) override;
+  bool HasCustomColours() const override { return true; }
 
   // --- a key the keyboard reports (device key index), for the reactive
   // effects of the lighting engine.
