@@ -1,7 +1,7 @@
 #include "cli/attached_device.h"
 
 #include "cli/device_selection.h"
-#include "devices/keyboard/macro_download.h"
+#include "devices/base/macro_download.h"
 #include "transport/device_commands.h"
 #include "transport/supported_interfaces.h"
 

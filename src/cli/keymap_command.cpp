@@ -13,7 +13,7 @@
 #include "cli/key_function_rows.h"
 #include "cli/key_function_words.h"
 #include "cli/key_positions.h"
-#include "devices/keyboard/macro_download.h"
+#include "devices/base/macro_download.h"
 
 namespace halvorn::cli {
 namespace {

@@ -10,7 +10,7 @@
 #include "cli/halvornctl.h"
 #include "devices/controls/macro_control.h"
 #include "devices/controls/record_button.h"
-#include "devices/keyboard/macro_download.h"
+#include "devices/base/macro_download.h"
 #include "profiles/json_file.h"
 #include "profiles/key_function.h"
 #include "profiles/macro_editing.h"

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "devices/keyboard/macro_download.h"
+#include "devices/base/macro_download.h"
 #include "devices/keyboard/quenlo_keyboard_device.h"
 #include "keyboard_run_fixture.h"
 #include "profiles/macro_store.h"

@@ -1,7 +1,7 @@
 // Macros end to end: macro files in a device folder, the program's download
 // and key-table code, and the simulated keyboard's firmware over the
 // simulated bus; every check looks at what the firmware holds.
-#include "devices/keyboard/macro_download.h"
+#include "devices/base/macro_download.h"
 
 #include <gtest/gtest.h>
 

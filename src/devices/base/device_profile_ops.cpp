@@ -1,8 +1,9 @@
 // What every device with a profile does with it, the same for each kind:
 // its paths, loading the selected profile, switching to another one, its
 // name and saving, the music lighting it keeps, the macro list of its
-// folder and the built-in effects' names.
+// folder and the macros its keys use, and the built-in effects' names.
 #include "devices/base/quenlo_usb_device.h"
+#include "devices/base/macro_download.h"
 #include "profiles/light_names.h"
 #include "profiles/macro_store.h"
 #include "profiles/profile_data.h"
@@ -96,6 +97,16 @@ profiles::DeleteMacroResult CQuenloUSBDevice::DeleteMacro(size_t index, const pr
     StoreKeyAssignments(KeyLayer::kStandard, {});
     RefreshPage();
   }
+  return result;
+}
+
+int CQuenloUSBDevice::MacroDownload() {
+  if (!HasKeyLayer(KeyLayer::kStandard)) return 0;
+  const auto folder = DataFolderPath();
+  if (!folder) return kDownloadFailed;
+  DeviceInformation information = Information();
+  const int result = DownloadMacros(Channel(), *folder, UsedMacros(), information);
+  SetInformation(information);
   return result;
 }
 

@@ -294,7 +294,12 @@ class CQuenloUSBDevice : public dui::CHorizontalLayoutUI,
   virtual int ButtonDownloadCurrent() { return 0; }
   virtual int FunctionLayerDownloadCurrent() { return 0; }
   virtual int FunctionLayerDownload(const std::vector<profiles::KeyListEntry>& /*keys*/) { return 0; }
-  virtual int MacroDownload() { return 0; }
+  // Sends the macros the device's keys use (their image, in the order of
+  // UsedMacros); the result of DownloadMacros. A device without keys sends
+  // nothing (0).
+  virtual int MacroDownload();
+  // The macros the keys refer to, each once, in the order of the image.
+  virtual std::vector<int> UsedMacros() const { return {}; }
   virtual int SettingsDownload(int /*profileNumber*/) { return 0; }
   // The built-in effects' names and codes (the shipped defaults, then the
   // user's own effects) of the device's lighting table.

@@ -8,19 +8,14 @@
 #include <optional>
 #include <span>
 
+#include "devices/base/key_assignment.h"
+
 namespace halvorn::devices {
 
 inline constexpr size_t kKeyboardKeyPositions = 170;
 // Positions the downloads send: the rest of the table is empty.
 inline constexpr size_t kKeyboardSentPositions = 126;
 inline constexpr uint8_t kNoKeyIndex = 255;
-
-struct KeyAssignment {
-  uint8_t type = 0;
-  uint8_t code1 = 0;
-  uint8_t code2 = 0;
-  bool operator==(const KeyAssignment&) const = default;
-};
 
 // Type 0x20 is an ordinary key (code 1 modifier bits, code 2 the HID usage);
 // 0x20, 0, 0 is no key.

@@ -7,7 +7,7 @@
 #include "devices/controls/key_set_control.h"
 #include "devices/controls/light_control.h"
 #include "devices/keyboard/keyboard_system_options.h"
-#include "devices/keyboard/macro_download.h"
+#include "devices/base/macro_download.h"
 #include "devices/lighting/effect_clock.h"
 #include "devices/lighting/led_record.h"
 #include "platform/debug_output.h"
@@ -613,15 +613,6 @@ KeySaveOutcome CQuenloKeyboardDevice::StoreKeyAssignments(KeyLayer layer,
 }
 
 int CQuenloKeyboardDevice::FunctionLayerDownloadCurrent() { return FunctionLayerDownload(functionKeyList_); }
-
-int CQuenloKeyboardDevice::MacroDownload() {
-  const auto folder = DataFolderPath();
-  if (!folder) return kDownloadFailed;
-  DeviceInformation information = Information();
-  const int result = DownloadMacros(Channel(), *folder, UsedMacros(), information);
-  SetInformation(information);
-  return result;
-}
 
 // --- notifications --------------------------------------------------------------
 

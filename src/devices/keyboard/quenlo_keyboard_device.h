@@ -73,7 +73,6 @@ class CQuenloKeyboardDevice : public CQuenloUSBDevice {
   int ButtonDownloadCurrent() override;
   int FunctionLayerDownloadCurrent() override;
   int FunctionLayerDownload(const std::vector<profiles::KeyListEntry>& keys) override;
-  int MacroDownload() override;
   // The pages ask for on-board profile 0; the keyboard writes the profile
   // its settings were read from (and keeps that block's byte 0), so that
   // what the page shows and what it changes are one profile.
@@ -175,7 +174,7 @@ class CQuenloKeyboardDevice : public CQuenloUSBDevice {
   int WriteCustomColours(const std::vector<profiles::CustomColor>& colours);
   // The layer whose changed keys the picture marks.
   KeyLayer ShownKeyLayer();
-  std::vector<int> UsedMacros() const;
+  std::vector<int> UsedMacros() const override;
   std::optional<std::filesystem::path> KeyMapFile() const;
   void KeepKeyMaps(const std::vector<uint8_t>& keyBytes);
   template <typename T>

@@ -5,7 +5,7 @@
 #include "devices/base/device_messages.h"
 #include "devices/controls/key_set_control.h"
 #include "devices/controls/light_control.h"
-#include "devices/keyboard/macro_download.h"
+#include "devices/base/macro_download.h"
 #include "devices/mouse/performance_page.h"
 #include "devices/mouse/performance_routes.h"
 #include "devices/mouse/recoil_image.h"
@@ -324,15 +324,6 @@ int CQuenloMouseDevice::ButtonDownload(const std::vector<KeyListEntry>& keys) {
 }
 
 int CQuenloMouseDevice::ButtonDownloadCurrent() { return ButtonDownload(keyList_); }
-
-int CQuenloMouseDevice::MacroDownload() {
-  const auto folder = DataFolderPath();
-  if (!folder) return kDownloadFailed;
-  DeviceInformation information = Information();
-  const int result = DownloadMacros(Channel(), *folder, UsedMacros(), information);
-  SetInformation(information);
-  return result;
-}
 
 int CQuenloMouseDevice::RecoilDownload(std::string* problem) {
   const auto folder = DataFolderPath();

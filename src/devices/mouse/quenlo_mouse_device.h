@@ -58,7 +58,6 @@ class CQuenloMouseDevice : public CQuenloUSBDevice {
   void ResetToDefaults() override;
   int ButtonDownload(const std::vector<profiles::KeyListEntry>& keys) override;
   int ButtonDownloadCurrent() override;
-  int MacroDownload() override;
   // Writes on-board profile p's settings block from the profile (byte 0 =
   // 0, byte 59 = 1, the screen's size); the mouse's result: kResultSuccess
   // or the first failure (over the receiver, out of reach).
@@ -121,7 +120,7 @@ class CQuenloMouseDevice : public CQuenloUSBDevice {
   void BindButtonKinds();
   MouseBlockContent BlockContent() const;
   void KeepWritten(int result, int onboard, const MouseSettingsBlock& block);
-  std::vector<int> UsedMacros() const;
+  std::vector<int> UsedMacros() const override;
   void RunTick(const profiles::LightInfoRecord& record);
 
   profiles::CMouseProfiledata profile_;

@@ -10,7 +10,7 @@
 #include <optional>
 #include <vector>
 
-#include "devices/keyboard/keyboard_key_layout.h"
+#include "devices/base/key_assignment.h"
 #include "profiles/key_lists.h"
 #include "profiles/macro_store.h"
 #include "profiles/profile_records.h"

@@ -1,4 +1,4 @@
-#include "devices/keyboard/macro_download.h"
+#include "devices/base/macro_download.h"
 
 #include <algorithm>
 #include <mutex>
