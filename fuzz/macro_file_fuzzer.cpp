@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "devices/keyboard/macro_download.h"
+#include "devices/base/macro_download.h"
 #include "fuzz_folder.h"
 #include "profiles/json_file.h"
 #include "profiles/macro_editing.h"

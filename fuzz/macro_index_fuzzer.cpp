@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "devices/keyboard/macro_download.h"
+#include "devices/base/macro_download.h"
 #include "fuzz_folder.h"
 #include "profiles/json_file.h"
 #include "profiles/macro_store.h"
