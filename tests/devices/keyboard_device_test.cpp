@@ -23,6 +23,7 @@
 #include "sim/simulation.h"
 #include "support/sim_interfaces.h"
 #include "support/temp_dir.h"
+#include "support/wait_for_queue.h"
 
 namespace halvorn::devices {
 namespace {
@@ -34,16 +35,7 @@ constexpr sim::DeviceId kKeyboardId = 1;
 constexpr uint16_t kPositionA = 64;  // "A"
 constexpr uint16_t kPositionS = 65;  // "S"
 
-template <typename Condition>
-bool WaitFor(Condition condition, std::chrono::milliseconds limit = 2000ms) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    MessageQueue::Main().ProcessPending();
-    std::this_thread::sleep_for(1ms);
-  }
-  return true;
-}
+using test::WaitFor;
 
 struct Posted {
   MessageId message;

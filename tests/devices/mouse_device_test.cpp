@@ -20,6 +20,7 @@
 #include "sim/simulation.h"
 #include "support/sim_interfaces.h"
 #include "support/temp_dir.h"
+#include "support/wait_for_queue.h"
 
 namespace halvorn::devices {
 namespace {
@@ -29,16 +30,7 @@ using profiles::DpiStage;
 
 constexpr sim::DeviceId kMouseId = 1;
 
-template <typename Condition>
-bool WaitFor(Condition condition, std::chrono::milliseconds limit = 2000ms) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    MessageQueue::Main().ProcessPending();
-    std::this_thread::sleep_for(1ms);
-  }
-  return true;
-}
+using test::WaitFor;
 
 class Mouse : public ::testing::TestWithParam<bool> {
  protected:

@@ -36,6 +36,23 @@ bool CQuenloUSBDevice::LoadProfileDocument() {
   return true;
 }
 
+bool CQuenloUSBDevice::LoadProfile() {
+  if (!LoadProfileDocument()) return false;
+  FetchProfile();
+  return true;
+}
+
+void CQuenloUSBDevice::ResetToDefaults() {
+  profiles::CBasicProfiledata* profile = BasicProfile();
+  if (!profile) return;
+  UpdateProfilePaths();
+  if (!profile->LoadDefaultDocument()) return;
+  FetchProfile();
+  if (!profile->GetProfilePath().empty()) profile->Save();
+  LoadLightSettings();
+  RefreshPage();
+}
+
 ProfileSwitchOutcome CQuenloUSBDevice::UseProfile(int index) {
   ProfileSwitchOutcome outcome;
   const auto folder = DataFolderPath();

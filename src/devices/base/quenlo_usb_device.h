@@ -284,10 +284,14 @@ class CQuenloUSBDevice : public dui::CHorizontalLayoutUI,
   virtual void PowerRefresh();
   // Whether the device can be reached now.
   virtual bool LinkCheck() { return true; }
-  virtual bool LoadProfile() { return false; }
+  // Loads the profile the list selects and takes what it holds into the
+  // device object (FetchProfile); false without a profile file.
+  virtual bool LoadProfile();
   virtual void RefreshPage() {}
   virtual void MacrosChanged() {}
-  virtual void ResetToDefaults() {}
+  // The profile becomes the shipped defaults (read only; without them it
+  // stays as it is): taken into the device object, saved and shown.
+  virtual void ResetToDefaults();
   // The names of the macros in the device's folder, in list order.
   virtual std::vector<std::string> MacroList() const;
   virtual int ButtonDownload(const std::vector<profiles::KeyListEntry>& /*keys*/) { return 0; }
@@ -420,6 +424,8 @@ class CQuenloUSBDevice : public dui::CHorizontalLayoutUI,
   // Loads the profile the list selects (paths first); a name the list and
   // the file disagree on is mended. False without a profile file.
   bool LoadProfileDocument();
+  // Takes what the loaded profile document holds into the device object.
+  virtual void FetchProfile() {}
   // For a device with a receiver: the power status read only through the
   // receiver, while anybody looks, and told to the window; whether the
   // receiver reaches the device.

@@ -64,26 +64,11 @@ T* CQuenloKeyboardDevice::PageControl(const std::string& name) {
 
 // --- profile ------------------------------------------------------------------
 
-bool CQuenloKeyboardDevice::LoadProfile() {
-  if (!LoadProfileDocument()) return false;
+void CQuenloKeyboardDevice::FetchProfile() {
   keyList_ = profile_.GetKeyList();
   functionKeyList_ = profile_.GetFunctionKeyList();
   CQuenloUSBDevice::SetLightRecord(profile_.GetLightInfo());
   systemStages_ = profile_.GetSystemStages();
-  return true;
-}
-
-void CQuenloKeyboardDevice::ResetToDefaults() {
-  UpdateProfilePaths();
-  // The shipped defaults are only read; without them the profile stays as it is.
-  if (!profile_.LoadDefaultDocument()) return;
-  keyList_ = profile_.GetKeyList();
-  functionKeyList_ = profile_.GetFunctionKeyList();
-  CQuenloUSBDevice::SetLightRecord(profile_.GetLightInfo());
-  systemStages_ = profile_.GetSystemStages();
-  if (!profile_.GetProfilePath().empty()) profile_.Save();
-  LoadLightSettings();
-  RefreshPage();
 }
 
 void CQuenloKeyboardDevice::SetLightRecord(const profiles::LightInfoRecord& record) {

@@ -64,11 +64,9 @@ class CQuenloKeyboardDevice : public CQuenloUSBDevice {
   int Reread() override;
   void PowerRefresh() override { RefreshPowerByReceiver(); }
   bool LinkCheck() override { return ReceiverLinkUp(); }
-  bool LoadProfile() override;
   void RefreshPage() override;
   void MacrosChanged() override;
   bool UsesMacro(size_t index) const override;
-  void ResetToDefaults() override;
   int ButtonDownload(const std::vector<profiles::KeyListEntry>& keys) override;
   int ButtonDownloadCurrent() override;
   int FunctionLayerDownloadCurrent() override;
@@ -161,6 +159,7 @@ class CQuenloKeyboardDevice : public CQuenloUSBDevice {
   // Reads the on-board profile number and its block, translates it and
   // stores it in the profile. The first failing result stops it.
   int ReadState();
+  void FetchProfile() override;
   // Starts an effect: its state is reset and seeded; effect 20 shows the
   // profile's custom colours (fromLoad) or reads them from the keyboard.
   void StartEffect(bool fromLoad);

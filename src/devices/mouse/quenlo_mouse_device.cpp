@@ -67,8 +67,7 @@ void CQuenloMouseDevice::FetchProfile() {
 }
 
 bool CQuenloMouseDevice::LoadProfile() {
-  if (!LoadProfileDocument()) return false;
-  FetchProfile();
+  if (!CQuenloUSBDevice::LoadProfile()) return false;
   // Button kinds whose positions the table did not give are found by the
   // profile's defaults.
   buttonPositions_ =
@@ -76,15 +75,6 @@ bool CQuenloMouseDevice::LoadProfile() {
   BindButtonKinds();
   MarkChangedKeys(KeyLayer::kStandard);
   return true;
-}
-
-void CQuenloMouseDevice::ResetToDefaults() {
-  UpdateProfilePaths();
-  if (!profile_.LoadDefaultDocument()) return;
-  FetchProfile();
-  if (!profile_.GetProfilePath().empty()) profile_.Save();
-  LoadLightSettings();
-  RefreshPage();
 }
 
 void CQuenloMouseDevice::SetLightRecord(const profiles::LightInfoRecord& record) {

@@ -55,7 +55,6 @@ class CQuenloMouseDevice : public CQuenloUSBDevice {
   void RefreshPage() override;
   void MacrosChanged() override;
   bool UsesMacro(size_t index) const override;
-  void ResetToDefaults() override;
   int ButtonDownload(const std::vector<profiles::KeyListEntry>& keys) override;
   int ButtonDownloadCurrent() override;
   // Writes on-board profile p's settings block from the profile (byte 0 =
@@ -116,7 +115,7 @@ class CQuenloMouseDevice : public CQuenloUSBDevice {
 
  private:
   int ReadState();
-  void FetchProfile();
+  void FetchProfile() override;
   void BindButtonKinds();
   MouseBlockContent BlockContent() const;
   void KeepWritten(int result, int onboard, const MouseSettingsBlock& block);
