@@ -33,7 +33,11 @@ void SetStageColour(profiles::DpiStage& stage, uint32_t argb) {
 
 template <typename T>
 T* PerformancePage::Find(const std::string& name) {
-  return dynamic_cast<T*>(dui::FindNamedControl(device_, name));
+  // Only what was found is kept: a page built later is still looked at.
+  if (const auto found = found_.find(name); found != found_.end()) return dynamic_cast<T*>(found->second);
+  dui::CControlUI* control = dui::FindNamedControl(device_, name);
+  if (control) found_.emplace(name, control);
+  return dynamic_cast<T*>(control);
 }
 
 void PerformancePage::SetRanges(const DpiScale& scale) {

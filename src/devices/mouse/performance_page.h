@@ -1,10 +1,12 @@
 // The controls of the mouse's performance page, found on the mouse's page by
-// name: each DPI stage's row (on/off box, active radio, slider, DPI edit,
-// colour), the report-rate choices and the pointer settings. A control the
-// page lacks is passed over, and reads as 0.
+// name (each once: a drag of a stage's slider shows its DPI at every move):
+// each DPI stage's row (on/off box, active radio, slider, DPI edit, colour),
+// the report-rate choices and the pointer settings. A control the page lacks
+// is passed over, and reads as 0.
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -63,6 +65,7 @@ class PerformancePage {
   int CountSwitchedOn();
 
   CQuenloUSBDevice& device_;
+  std::map<std::string, dui::CControlUI*, std::less<>> found_;
 };
 
 }  // namespace halvorn::devices

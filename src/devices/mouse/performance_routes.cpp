@@ -51,18 +51,18 @@ void ChangeStages(CQuenloMouseDevice& device, int i, int activeStage, Change cha
 }
 
 void ShowStage(CQuenloMouseDevice& device, int i, int index) {
-  PerformancePage(device).ShowStage(i, index, i == device.ActiveStage(), device.Scale());
+  device.Performance().ShowStage(i, index, i == device.ActiveStage(), device.Scale());
 }
 
 void SliderMoving(CQuenloMouseDevice& device, TNotifyUI&, RouteHit hit) {
   if (!IsStage(hit.number)) return;
-  ShowStage(device, hit.number, PerformancePage(device).SliderValue(hit.number));
+  ShowStage(device, hit.number, device.Performance().SliderValue(hit.number));
 }
 
 void SliderReleased(CQuenloMouseDevice& device, TNotifyUI&, RouteHit hit) {
   const int i = hit.number;
   if (!IsStage(i)) return;
-  const int index = PerformancePage(device).SliderValue(i);
+  const int index = device.Performance().SliderValue(i);
   ShowStage(device, i, index);
   ChangeStages(device, i, device.ActiveStage(), [&](std::vector<DpiStage>& stages) {
     stages[static_cast<size_t>(i)].dpiX = static_cast<uint16_t>(index);
@@ -72,7 +72,7 @@ void SliderReleased(CQuenloMouseDevice& device, TNotifyUI&, RouteHit hit) {
 void EditLeft(CQuenloMouseDevice& device, TNotifyUI&, RouteHit hit) {
   const int i = hit.number;
   if (!IsStage(i)) return;
-  const int index = device.Scale().IndexOf(EditedDpi(PerformancePage(device).EditText(i)));
+  const int index = device.Scale().IndexOf(EditedDpi(device.Performance().EditText(i)));
   // The slider moves there and the edit shows that step's exact DPI.
   ShowStage(device, i, index);
   ChangeStages(device, i, device.ActiveStage(), [&](std::vector<DpiStage>& stages) {
@@ -84,7 +84,7 @@ void EnableChanged(CQuenloMouseDevice& device, TNotifyUI& msg, RouteHit hit) {
   const int i = hit.number;
   if (!IsStage(i)) return;
   const bool on = SenderSelected(msg);
-  PerformancePage(device).ApplyEnableRule(i, on, device.ActiveStage());
+  device.Performance().ApplyEnableRule(i, on, device.ActiveStage());
   ChangeStages(device, i, device.ActiveStage(),
                [&](std::vector<DpiStage>& stages) { stages[static_cast<size_t>(i)].active = on ? 1 : 0; });
 }
@@ -93,7 +93,7 @@ void ActiveChosen(CQuenloMouseDevice& device, TNotifyUI& msg, RouteHit hit) {
   const int i = hit.number;
   // The radio that lost its choice says so too; the chosen one acts.
   if (!IsStage(i) || !SenderSelected(msg)) return;
-  PerformancePage page(device);
+  PerformancePage& page = device.Performance();
   const DpiScale scale = device.Scale();
   ChangeStages(device, static_cast<int>(kMouseDpiStages) - 1, i, [&](std::vector<DpiStage>& stages) {
     for (int j = 0; j < static_cast<int>(kMouseDpiStages); ++j) {
@@ -107,7 +107,7 @@ void ActiveChosen(CQuenloMouseDevice& device, TNotifyUI& msg, RouteHit hit) {
 void ColourClicked(CQuenloMouseDevice& device, TNotifyUI&, RouteHit hit) {
   const int i = hit.number;
   if (!IsStage(i)) return;
-  PerformancePage page(device);
+  PerformancePage& page = device.Performance();
   // One picker at a time: while one is open, this gives nothing.
   const std::optional<uint32_t> chosen = AskForColour(device, page.ColourOf(i));
   if (!chosen) return;
@@ -118,7 +118,7 @@ void ColourClicked(CQuenloMouseDevice& device, TNotifyUI&, RouteHit hit) {
 
 void ReportRateChosen(CQuenloMouseDevice& device, TNotifyUI& msg, RouteHit hit) {
   if (!SenderSelected(msg) || hit.number < 0 || hit.number >= kReportRateOptions) return;
-  PerformancePage(device).SelectReportRate(hit.number);
+  device.Performance().SelectReportRate(hit.number);
   TellOutcome(device, device.SetReportRate(hit.number));
 }
 
@@ -136,7 +136,7 @@ void PrecisionChanged(CQuenloMouseDevice& device, TNotifyUI& msg, RouteHit) {
 }
 
 void ScrollPageChanged(CQuenloMouseDevice& device, TNotifyUI& msg, RouteHit) {
-  PerformancePage page(device);
+  PerformancePage& page = device.Performance();
   const bool byPage = SenderSelected(msg);
   const int lines = page.NamedSliderValue(kScrollSpeed);
   page.SetChecked(kScrollsPage, byPage);
@@ -148,7 +148,7 @@ void ScrollPageChanged(CQuenloMouseDevice& device, TNotifyUI& msg, RouteHit) {
 }
 
 void ScrollSpeedChanged(CQuenloMouseDevice& device, TNotifyUI&, RouteHit) {
-  PerformancePage page(device);
+  PerformancePage& page = device.Performance();
   const int lines = page.NamedSliderValue(kScrollSpeed);
   page.SetChecked(kScrollsPage, false);
   ChangeSystem(device, [&](MouseSystemStages& s) {
@@ -158,12 +158,12 @@ void ScrollSpeedChanged(CQuenloMouseDevice& device, TNotifyUI&, RouteHit) {
 }
 
 void PointerSpeedChanged(CQuenloMouseDevice& device, TNotifyUI&, RouteHit) {
-  const int speed = PerformancePage(device).NamedSliderValue(kPointerSpeed);
+  const int speed = device.Performance().NamedSliderValue(kPointerSpeed);
   ChangeSystem(device, [&](MouseSystemStages& s) { s.mouseSpeed = Word(speed); });
 }
 
 void DoubleClickChanged(CQuenloMouseDevice& device, TNotifyUI&, RouteHit) {
-  const int time = PerformancePage(device).NamedSliderValue(kDoubleClick);
+  const int time = device.Performance().NamedSliderValue(kDoubleClick);
   ChangeSystem(device, [&](MouseSystemStages& s) { s.doubleClickTime = Word(time); });
 }
 

@@ -412,7 +412,7 @@ void CQuenloMouseDevice::RefreshPage() {
     light->ShowLightRecord(GetLightRecord());
     light->ShowMusicSettings(profile_.GetAudioLightInfo());
   }
-  PerformancePage page(*this);
+  PerformancePage& page = Performance();
   page.SetRanges(Scale());
   page.Fill(stages_, activeStage_, systemStages_.reportStage, Scale());
   // What the profile keeps is what the page shows, pointer settings too.

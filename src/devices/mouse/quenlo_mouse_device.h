@@ -17,6 +17,7 @@
 #include "devices/lighting/mouse_lighting_engine.h"
 #include "devices/mouse/mouse_buttons.h"
 #include "devices/mouse/mouse_settings_block.h"
+#include "devices/mouse/performance_page.h"
 #include "profiles/light_names.h"
 #include "profiles/mouse_profile_data.h"
 #include "transport/dpi_scale.h"
@@ -100,6 +101,9 @@ class CQuenloMouseDevice : public CQuenloUSBDevice {
   // the mouse has keeps going back.
   void SetScreenSize(uint16_t width, uint16_t height);
 
+  // The performance page's controls.
+  PerformancePage& Performance() { return performance_; }
+
   // Sends the four recoil patterns of the data folder. kResultImageTooLarge
   // (nothing sent) when they do not fit, kResultNoReply when a pattern file
   // cannot be used; `problem` then says why.
@@ -140,6 +144,7 @@ class CQuenloMouseDevice : public CQuenloUSBDevice {
   std::atomic<int> onboardProfile_{0};
   std::atomic<int> deviceActiveStage_{0};
   MouseLightingEngine engine_;
+  PerformancePage performance_{*this};
 
   EffectClock clock_;
   uint32_t tickCounter_ = 0;
