@@ -24,6 +24,10 @@ inline constexpr MessageId kUwmStreamFrame = 3334;
 inline constexpr MessageId kUwmMacroRecording = 3335;
 // The selector entry's timer that runs the device's re-read.
 inline constexpr uintptr_t kEntryRereadTimer = 1002;
+// Notification codes of keyboards and mice: the device asks to be read again
+// (the second one after its profile changed).
+inline constexpr uint16_t kSyncRequest = 0x401;
+inline constexpr uint16_t kProfileSyncRequest = 0x402;
 // How long after a synchronisation request the entry asks for a re-read.
 inline constexpr uint32_t kRereadDelayMs = 50;
 

@@ -160,6 +160,16 @@ void CQuenloUSBDevice::PostToWindow(MessageId message, WParam wParam, LParam lPa
   if (mainWindow_) MessageQueue::Main().Post(mainWindow_, message, wParam, lParam);
 }
 
+uint32_t CQuenloUSBDevice::NotificationCode(const hid::HidData& firstItem) {
+  return firstItem.isButton ? (firstItem.usages.empty() ? 0 : firstItem.usages[0]) : firstItem.value;
+}
+
+void CQuenloUSBDevice::AskForReread() const {
+  // The entry's timer runs the re-read on the main thread.
+  PostToWindow(kUwmEntryTimer, static_cast<WParam>(modelIndex_),
+               static_cast<LParam>((kEntryRereadTimer << 16) | kRereadDelayMs));
+}
+
 void CQuenloUSBDevice::SetLightRecord(const profiles::LightInfoRecord& record) {
   lightRecord_ = record;
   std::lock_guard lock(threadRecordMutex_);

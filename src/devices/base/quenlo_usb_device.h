@@ -440,6 +440,10 @@ class CQuenloUSBDevice : public dui::CHorizontalLayoutUI,
   // Marks the buttons of the keys whose assignment is not their default.
   void MarkKeysOf(const std::vector<profiles::KeyListEntry>& keys);
   void PostToWindow(MessageId message, WParam wParam, LParam lParam) const;
+  // The code a notification carries: its first item's usage or value.
+  static uint32_t NotificationCode(const hid::HidData& firstItem);
+  // Asks the window (from any thread) to have the device read again.
+  void AskForReread() const;
   // Finds the function tabs' panels of the page; false when it has none.
   bool FindFunctionPanels();
   // Whether the device is a keyboard or a mouse (by cable or receiver).

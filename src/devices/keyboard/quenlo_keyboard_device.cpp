@@ -602,17 +602,12 @@ int CQuenloKeyboardDevice::FunctionLayerDownloadCurrent() { return FunctionLayer
 // --- notifications --------------------------------------------------------------
 
 void CQuenloKeyboardDevice::OnNotification(NotificationInterface, const hid::HidData& firstItem) {
-  const uint32_t code = firstItem.isButton ? (firstItem.usages.empty() ? 0 : firstItem.usages[0]) : firstItem.value;
+  const uint32_t code = NotificationCode(firstItem);
   DebugOutput("接收到自动添加设备的同步信息要求  TEST");
-  // The entry asks for the re-read on the main thread.
-  auto askForReread = [this] {
-    PostToWindow(kUwmEntryTimer, static_cast<WParam>(GetModelIndex()),
-                 static_cast<LParam>((kEntryRereadTimer << 16) | kRereadDelayMs));
-  };
   if (code == kSyncRequest || code == kProfileSyncRequest) {
     DebugOutput("接收到自动添加设备的同步信息要求");
     if (code == kProfileSyncRequest) profileSyncRequested_ = true;
-    askForReread();
+    AskForReread();
   } else if (code >= kKeyPressBase && code < kKeyPressBase + 0x100) {
     KeyEvent(static_cast<int>(code - kKeyPressBase), KeyEventKind::kPress);
   } else if (code >= kKeyReleaseBase && code < kKeyReleaseBase + 0x100) {
@@ -625,7 +620,7 @@ void CQuenloKeyboardDevice::OnNotification(NotificationInterface, const hid::Hid
     // The keyboard's own keys switched its on-board profile: what the page
     // shows and where its changes go must be that profile's block, so it is
     // read again (the re-read refreshes the page).
-    askForReread();
+    AskForReread();
   }
 }
 

@@ -30,8 +30,6 @@ class CLabelUI;
 namespace halvorn::devices {
 
 // Notification codes the keyboard sends.
-inline constexpr uint16_t kSyncRequest = 0x401;
-inline constexpr uint16_t kProfileSyncRequest = 0x402;
 inline constexpr uint16_t kCountedEvent = 0x404;
 inline constexpr uint16_t kKeyPressBase = 0x500;
 inline constexpr uint16_t kKeyReleaseBase = 0x600;

@@ -367,15 +367,11 @@ void CQuenloMouseDevice::SelectKey(int position) {
 // --- notifications --------------------------------------------------------------
 
 void CQuenloMouseDevice::OnNotification(NotificationInterface which, const hid::HidData& firstItem) {
-  const uint32_t code = firstItem.isButton ? (firstItem.usages.empty() ? 0 : firstItem.usages[0]) : firstItem.value;
+  const uint32_t code = NotificationCode(firstItem);
   DebugOutput("接收到自动添加设备的同步信息要求  TEST");
-  auto askForReread = [this] {
-    PostToWindow(kUwmEntryTimer, static_cast<WParam>(GetModelIndex()),
-                 static_cast<LParam>((kEntryRereadTimer << 16) | kRereadDelayMs));
-  };
-  if (code == kMouseSyncRequest || code == kMouseProfileSyncRequest) {
+  if (code == kSyncRequest || code == kProfileSyncRequest) {
     DebugOutput("接收到自动添加设备的同步信息要求");
-    askForReread();
+    AskForReread();
     return;
   }
   if (code == kMouseClick) {
@@ -393,7 +389,7 @@ void CQuenloMouseDevice::OnNotification(NotificationInterface which, const hid::
     deviceActiveStage_ = std::min(static_cast<int>((code >> 4) & 0x0F), static_cast<int>(kMouseDpiStages) - 1);
   }
   // The page shows what the mouse now uses: its block is read again.
-  askForReread();
+  AskForReread();
 }
 
 // --- the page ------------------------------------------------------------------

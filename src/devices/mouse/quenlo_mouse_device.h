@@ -25,8 +25,6 @@
 namespace halvorn::devices {
 
 // Notification codes the mouse sends.
-inline constexpr uint16_t kMouseSyncRequest = 0x401;
-inline constexpr uint16_t kMouseProfileSyncRequest = 0x402;
 inline constexpr uint16_t kMouseClick = 0x403;
 inline constexpr uint16_t kMouseProfileEvent = 0x1000;
 inline constexpr uint16_t kMouseStageEvent = 0x1100;
