@@ -18,6 +18,7 @@
 #include "app/program_messages.h"
 #include "app/screenshot_options.h"
 #include "app/single_copy.h"
+#include "audio/audio_recorder.h"
 #include "pages/program_controls.h"
 #include "platform/message_queue.h"
 #include "platform/termination_signals.h"
@@ -36,6 +37,7 @@
 #include "ui/qt/qt_key_capture.h"
 #include "ui/qt/qt_menu.h"
 #include "ui/qt/qt_painter.h"
+#include "ui/qt/qt_screen_source.h"
 #include "ui/qt/qt_tray.h"
 #include "ui/qt/qt_window_host.h"
 #include "ui/qt/sleep_watcher.h"
@@ -245,6 +247,9 @@ int main(int argc, char** argv) {
     return cannotStart;
   }
   fonts.ServeFontTable();
+  // The screen colours for the lighting come from the screen the window is on.
+  audio::CAudioRecorImpl::GetInstance().SetScreenSource(
+      std::make_shared<dui::QtScreenSource>([&host, &window] { return host.WidgetFor(window); }));
   window.ShowAtStart();
   if (!screenshot->Wanted()) singleCopy.Listen(window.GetHWND());
   // The system's sleep and wake-up reach the window as its power messages;
@@ -285,5 +290,10 @@ int main(int argc, char** argv) {
   }
   const int code = queue.Run();
   singleCopy.StopListening();
+  // The capture side outlives main: it stops here and lets go of the window.
+  audio::CAudioRecorImpl& recorder = audio::CAudioRecorImpl::GetInstance();
+  recorder.Control(audio::kCaptureControlKey, static_cast<int>(audio::CaptureOperation::kStopScreenSampler), 0);
+  recorder.Control(audio::kCaptureControlKey, static_cast<int>(audio::CaptureOperation::kStopCapture), 0);
+  recorder.SetScreenSource(nullptr);
   return screenshot->Wanted() ? code : 0;
 }

@@ -22,6 +22,7 @@ class CAudioManager : public IPlaybackCaptureEvent {
   WindowHandle Target() const { return target_; }
   void Stop() { controller_.Stop(); }
   bool Running() const { return controller_.Running(); }
+  std::string LastFailure() const { return controller_.LastFailure(); }
   // A notice without data (capture stopping or starting) to the target;
   // stop: the calling thread's stop event, when it is a worker.
   void Notify(CaptureCopyKind kind, const Event* stop = nullptr);

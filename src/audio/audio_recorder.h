@@ -29,6 +29,8 @@ class CAudioRecorImpl {
 
   void SetScreenSource(std::shared_ptr<IScreenSource> source) { sampler_.SetSource(std::move(source)); }
   bool CaptureRunning() const { return audio_.Running(); }
+  // Why capture last failed, for a message to the user.
+  std::string CaptureFailure() const { return audio_.LastFailure(); }
   bool SamplerRunning() const { return sampler_.Running(); }
 
  private:

@@ -92,6 +92,7 @@ bool CaptureController::Start() {
       std::lock_guard lock(mutex_);
       session->phase = Phase::kEnded;
       session->reason = end.reason;
+      if (end.failed) lastFailure_ = end.reason;
     }
     changed_.notify_all();
     // The window's thread starts capture again (or, for a session that
@@ -138,6 +139,11 @@ void CaptureController::Stop() {
 bool CaptureController::Running() const {
   std::lock_guard lock(mutex_);
   return session_ && session_->phase == Phase::kRecording;
+}
+
+std::string CaptureController::LastFailure() const {
+  std::lock_guard lock(mutex_);
+  return lastFailure_;
 }
 
 void CaptureController::ReapLocked() {

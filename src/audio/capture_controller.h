@@ -42,6 +42,8 @@ class CaptureController {
   // Ends the session and any pending retry; idle afterwards.
   void Stop();
   bool Running() const;
+  // Why the last session that failed did; empty when none has.
+  std::string LastFailure() const;
 
  private:
   struct Session;
@@ -61,6 +63,7 @@ class CaptureController {
   WindowHandle window_ = 0;
   std::shared_ptr<Session> session_;
   uint64_t lastSession_ = 0;
+  std::string lastFailure_;
   uint32_t retryMs_;
 };
 

@@ -16,6 +16,7 @@
 #include "cli/mouse_button_commands.h"
 #include "cli/mouse_commands.h"
 #include "cli/profile_commands.h"
+#include "cli/spectrum_command.h"
 #include "cli/udev_rules_command.h"
 #include "devices/keyboard/keyboard_settings_block.h"
 #include "devices/mouse/mouse_settings_block.h"
@@ -400,6 +401,18 @@ const CommandSpec kCommands[] = {
      .devices = "mouse",
      .values = MouseButtonNames,
      .run = RunButtonSet},
+    {.name = "spectrum",
+     .options = "--seconds=N --file=RAW",
+     .summary = "the spectra the music lighting follows, of what plays now or of a file",
+     .details = "Listens to what the default output plays (through the sound server) and prints,\n"
+                "once a second, the loudest packet of that second: its number, its peak bin and\n"
+                "level. --seconds=N: for N seconds (1 to 86400), otherwise until interrupted.\n"
+                "--file=RAW: the spectra of a file of 16-bit little-endian samples, channels\n"
+                "interleaved as the sound server delivers them, cut into packets of 1024 values\n"
+                "(the last completed with zeros): each packet's 500 bins on a line, separated by\n"
+                "spaces. With --json, each packet an object: its number, peak and bins.",
+     .jsonKeys = "packet peak_bin peak_level bins",
+     .run = RunSpectrum},
     {.name = "udev-rules",
      .summary = "the udev rules giving the logged-in user the supported devices",
      .details = "The udev rules that tag the supported devices' hidraw nodes, and the keyboard's\n"

@@ -80,6 +80,8 @@ const std::map<std::string_view, std::vector<std::string>> kSampleArguments = {
     {"read-memory", {"0x10", "40"}},
     {"keymap", {"get"}},
     {"macro-show", {"sample"}},
+    // A small file every process has: one packet.
+    {"spectrum", {"--file=/proc/self/cmdline"}},
 };
 
 TEST_F(JsonOutput, EveryDataCommandPrintsTheKeysItsRowDocuments) {
