@@ -5,7 +5,9 @@
 # EFFECTS: the keyboard effects to run, as "1,29,30", "1-30" or "all"
 # (1-30); "1,30" unless given, "none" for none.
 # Runs on the offscreen platform: no device; the four simulated devices with
-# the window hidden in the tray; the simulated mouse's page; then, per effect, a simulated keyboard in
+# the window hidden in the tray; the same while a sound server of the run's
+# own plays noise (the program captures it and makes its spectra); the
+# simulated mouse's page; then, per effect, a simulated keyboard in
 # that effect with its page shown for SECONDS, and the same process for
 # SECONDS more once the window has gone to the tray.
 set -euo pipefail
@@ -17,7 +19,8 @@ halvorn="$build/src/app/halvorn"
 halvornctl="$build/src/cli/halvornctl"
 ticks=$(getconf CLK_TCK)
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+pulse_pids=()
+trap 'kill "${pulse_pids[@]}" 2>/dev/null || true; rm -rf "$work"' EXIT
 
 startup=5   # started, devices attached, window hidden where asked
 settle=2    # after the window went to the tray
@@ -79,9 +82,30 @@ prepare_effect() {
   fi
 }
 
+# A PulseAudio server of the run's own with a null output, and noise played
+# into it as loud as music: the program hears a packet every 10 ms.
+start_music() {
+  local dir="$work/pulse"
+  mkdir -p "$dir" && chmod 700 "$dir"
+  printf '%s\n' "load-module module-native-protocol-unix socket=$dir/native auth-anonymous=1" \
+    "load-module module-null-sink sink_name=music rate=48000 channels=2" "set-default-sink music" >"$dir/server.pa"
+  env HOME="$dir" XDG_RUNTIME_DIR="$dir" XDG_CONFIG_HOME="$dir" DISPLAY= pulseaudio -n -F "$dir/server.pa" \
+    --daemonize=no --exit-idle-time=-1 --use-pid-file=no --realtime=no >/dev/null 2>&1 &
+  pulse_pids+=($!)
+  for _ in $(seq 100); do [ -S "$dir/native" ] && break; sleep 0.1; done
+  pacat -s "unix:$dir/native" --raw --format=s16le --rate=48000 --channels=2 --volume=8000 </dev/urandom &
+  pulse_pids+=($!)
+  music_server="unix:$dir/native"
+}
+
 mkdir -p "$work/run" && chmod 700 "$work/run"
 measure "idle, no device" --
 measure "four devices, hidden in the tray" HALVORN_HIDE_TO_TRAY_MS=3000 -- --simulate=keyboard,mouse,pad,headset
+if wanted "music playing, four devices, hidden in the tray"; then
+  start_music
+  measure "music playing, four devices, hidden in the tray" PULSE_SERVER="$music_server" HALVORN_HIDE_TO_TRAY_MS=3000 \
+    -- --simulate=keyboard,mouse,pad,headset
+fi
 # The mouse's page previews its default wave.
 measure "mouse, wave, page shown" -- --simulate=mouse
 for effect in $(effect_list); do

@@ -240,7 +240,9 @@ int main(int argc, char** argv) {
   profiles::RegistryStore registry(profiles::RegistryKeyFolder(ConfigHome()));
   if (!screenshot->Wanted()) registry.CreateKey();
 
-  app::CMainWnd window({dataFolder, profiles::DefaultsFolder(programFolder), registry.KeyFolder()});
+  // A screenshot hears nothing.
+  app::CMainWnd window({dataFolder, profiles::DefaultsFolder(programFolder), registry.KeyFolder(),
+                        screenshot->Wanted() ? nullptr : &audio::CAudioRecorImpl::GetInstance()});
   // 800 x 572 as the layout says, scaled to the DPI; then sized for the screen.
   if (!window.Create(0, profiles::kProductTitle)) {
     fprintf(stderr, "halvorn: the main window could not be built (HALVORN_DEBUG=1 says why)\n");

@@ -312,7 +312,7 @@ void CMainWnd::OnTimer(uintptr_t id) {
     case kMonitorScaleTimer:
       ApplyMonitorScale();
       if (m_pm.GetRoot()) m_pm.GetRoot()->Invalidate();
-      // System audio capture starts here with its issue.
+      StartAudioCapture();
       break;
     case kTrayMenuTimer:
       ShowTrayMenu();
@@ -416,6 +416,9 @@ dui::LParam CMainWnd::MessageHandler(dui::MessageId message, dui::WParam wParam,
     for (CQuenloUSBDevice* device : AllDevices()) {
       if (device->GetTypeCode() != kHeadset) device->SetWindowActive(active_);
     }
+  } else if (message == halvorn::kWmCopyData) {
+    OnCaptureCopyData(*reinterpret_cast<const CopyData*>(lParam));
+    handled = true;
   } else if (message != 0 && message == registered.productTitle) {
     DebugPrintf("软件标示 %u，%lxd%lxd", message, static_cast<unsigned long>(wParam), static_cast<unsigned long>(lParam));
     ShowAndRaise();

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/simulation_menu.h"
+#include "audio/audio_recorder.h"
 #include "platform/worker_thread.h"
 #include "transport/device_slot.h"
 #include "transport/hid_backend.h"
@@ -42,6 +43,8 @@ struct MainWindowSettings {
   std::optional<std::filesystem::path> dataFolder;  // nullopt: nothing can be kept
   std::filesystem::path defaultsFolder;
   std::filesystem::path registryKey;
+  // What the window hears the computer play through; null: nothing.
+  audio::CAudioRecorImpl* capture = nullptr;
 };
 
 // The window's own messages.
@@ -142,6 +145,8 @@ class CMainWnd : public dui::WindowImplBase, public dui::IDialogBuilderCallback,
   // The tray menu while it is open, else null.
   const dui::CMenuWnd* TrayMenu() const { return trayMenu_ && trayMenu_->IsOpen() ? trayMenu_.get() : nullptr; }
   dui::CMenuWnd* TrayMenu() { return trayMenu_ && trayMenu_->IsOpen() ? trayMenu_.get() : nullptr; }
+  // The latest spectrum of what the computer plays.
+  const audio::Spectrum& LastSpectrum() const { return spectrum_; }
   // Before Create: the capture thread takes them when it starts.
   void SetCapturePeriods(CapturePeriods periods) { capturePeriods_ = periods; }
   // In simulation mode the tray menu can plug and unplug the simulated devices.
@@ -192,6 +197,16 @@ class CMainWnd : public dui::WindowImplBase, public dui::IDialogBuilderCallback,
   // Answers "...EBF18": the product description to the program listening
   // for it.
   void SendProductDescription();
+  // --- what the computer plays (music_capture.cpp)
+  // Capture starts once the window is up, with the window as its target.
+  void StartAudioCapture();
+  // A spectrum or screen sample from the capture side; anything else that
+  // comes as copy-data is dropped.
+  void OnCaptureCopyData(const CopyData& copy);
+  // The latest of each, copied during the message (the sender reuses its buffers).
+  audio::Spectrum spectrum_{};
+  audio::ScreenStatistics screenStatistics_{};
+
   // --- game events (game_lighting.cpp)
   void OnGameMessage(dui::WParam event, dui::LParam effect);
   void EndGameLighting();

@@ -19,7 +19,7 @@ using DeviceCapture = MainWindowTest;
 constexpr uint32_t kHourMs = 3'600'000;
 
 TEST_F(DeviceCapture, PlugAndUnplugAreSeenWithoutWaitingForAPoll) {
-  capture_ = {kHourMs, kHourMs};
+  capturePeriods_ = {kHourMs, kHourMs};
   Start("");
   // The first look is done once the window has been raised.
   ASSERT_TRUE(RunUntil([&] { return window_->IsWindowVisible(); }));
@@ -43,7 +43,7 @@ TEST_F(DeviceCapture, WithoutWordOfChangesThePollFindsThem) {
 }
 
 TEST_F(DeviceCapture, AnInterfaceThatCannotBeOpenedYetIsTriedAgainThoughNothingChanged) {
-  capture_ = {100, kHourMs};
+  capturePeriods_ = {100, kHourMs};
   std::string error;
   bus_ = sim::InstallSimulation("pad", &error);
   ASSERT_NE(bus_, nullptr) << error;
@@ -56,7 +56,7 @@ TEST_F(DeviceCapture, AnInterfaceThatCannotBeOpenedYetIsTriedAgainThoughNothingC
 }
 
 TEST_F(DeviceCapture, AnInterfaceThatStaysClosedIsTriedLessAndLessOften) {
-  capture_ = {10, kHourMs};
+  capturePeriods_ = {10, kHourMs};
   std::string error;
   bus_ = sim::InstallSimulation("pad", &error);
   ASSERT_NE(bus_, nullptr) << error;

@@ -78,8 +78,8 @@ class MainWindowTest : public ::testing::Test {
   }
   void Open() {
     window_ = std::make_unique<TestWindow>(
-        MainWindowSettings{folder_.Path(), folder_.Path() / "defaults", folder_.Path() / "registry"});
-    window_->SetCapturePeriods(capture_);
+        MainWindowSettings{folder_.Path(), folder_.Path() / "defaults", folder_.Path() / "registry", capture_});
+    window_->SetCapturePeriods(capturePeriods_);
     ASSERT_TRUE(window_->Create(0, profiles::kProductTitle));
     window_->ShowAtStart();  // as the program does
     // The placeholders are made on the layout's "windowinit".
@@ -116,7 +116,8 @@ class MainWindowTest : public ::testing::Test {
   sim::DeviceId Plugged(size_t n) const { return bus_->PluggedDevices().at(n); }
 
   halvorn::test::TempDir folder_;
-  CapturePeriods capture_;  // the window's, as the test sets them before Open
+  CapturePeriods capturePeriods_;  // the window's, as the test sets them before Open
+  audio::CAudioRecorImpl* capture_ = nullptr;  // what the window hears: nothing unless set before Open
   std::shared_ptr<sim::SimulatedHidBus> bus_;
   std::unique_ptr<TestWindow> window_;
 };

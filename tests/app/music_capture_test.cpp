@@ -1,0 +1,52 @@
+// The main window hears what the computer plays: capture starts once the
+// window is up, with the window as its target, and the spectra reach it;
+// copy-data that is no spectrum of the right size changes nothing.
+#include "main_window_fixture.h"
+#include "support/pulse_server.h"
+
+namespace halvorn::app::test {
+namespace {
+
+using halvorn::test::PulseServer;
+using halvorn::test::TonePlayer;
+
+size_t PeakBin(const audio::Spectrum& spectrum) {
+  return static_cast<size_t>(std::max_element(spectrum.begin(), spectrum.end()) - spectrum.begin());
+}
+
+class MusicCaptureTest : public MainWindowTest {
+ protected:
+  PulseServer server_;
+  audio::CAudioRecorImpl recorder_{MessageQueue::Main(), audio::CaptureOptions{.server = server_.Address()}};
+};
+
+TEST_F(MusicCaptureTest, TheWindowStartsCaptureAndGetsTheSpectra) {
+  ASSERT_TRUE(server_.Running());
+  TonePlayer tone(server_.Address(), PulseServer::kFirstOutput, 1500);
+  capture_ = &recorder_;
+  Start("");
+  ASSERT_TRUE(RunUntil([&] { return recorder_.CaptureRunning(); }));
+  ASSERT_TRUE(RunUntil([&] { return PeakBin(window_->LastSpectrum()) == 16; }, 10s));
+
+  // Stopped: what comes as copy-data now is only what a test sends.
+  recorder_.Control(audio::kCaptureControlKey, static_cast<int>(audio::CaptureOperation::kStopCapture), 0);
+  RunFor(50ms);
+  const audio::Spectrum heard = window_->LastSpectrum();
+  const std::vector<uint8_t> shortSpectrum(1999, 0x11);
+  const std::vector<uint8_t> otherKind(2000, 0x22);
+  MessageQueue& queue = MessageQueue::Main();
+  EXPECT_TRUE(queue.SendCopyData(window_->GetHWND(), 0, 1, shortSpectrum));
+  EXPECT_TRUE(queue.SendCopyData(window_->GetHWND(), 0, 7, otherKind));
+  EXPECT_TRUE(queue.SendCopyData(window_->GetHWND(), 0, 2, otherKind));  // a screen sample is 24 bytes
+  EXPECT_EQ(window_->LastSpectrum(), heard);
+}
+
+TEST_F(MusicCaptureTest, AWindowWithoutCaptureHearsNothing) {
+  Start("");
+  RunFor(300ms);  // past the timer that starts capture
+  EXPECT_FALSE(recorder_.CaptureRunning());
+  EXPECT_EQ(window_->LastSpectrum(), audio::Spectrum{});
+}
+
+}  // namespace
+}  // namespace halvorn::app::test
