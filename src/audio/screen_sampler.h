@@ -17,8 +17,11 @@
 namespace halvorn::audio {
 
 // The pause between two passes, and between two looks at a screen that
-// could not be read.
-inline constexpr uint32_t kScreenSamplePauseMs = 16;
+// could not be read. A pass reads a third of the screen on the main
+// thread (about 2.4 ms for a 1920 x 1080 screen under Xvfb): twenty a
+// second follow the screen closely enough for lighting and leave the
+// window its time.
+inline constexpr uint32_t kScreenSamplePauseMs = 50;
 inline constexpr uint32_t kUnreadableScreenPauseMs = 1000;
 // How long a stop waits for the thread.
 inline constexpr uint32_t kScreenSamplerStopMs = 1000;
