@@ -60,7 +60,7 @@ static_assert(kSpectrumBins % kLanes == 0, "the last stage makes the kept bins k
 
 // One stage of butterflies spanning half values (a multiple of kLanes):
 // t = w x[b], x[b] = x[a] - t, x[a] += t.
-inline void Stage(double* re, double* im, const double* wr, const double* wi, size_t half) {
+[[gnu::always_inline]] inline void Stage(double* re, double* im, const double* wr, const double* wi, size_t half) {
   for (size_t group = 0; group < kSpectrumPoints; group += 2 * half) {
     for (size_t k = 0; k < half; k += kLanes) {
       Vec& aRe = *reinterpret_cast<Vec*>(re + group + k);
@@ -81,8 +81,9 @@ inline void Stage(double* re, double* im, const double* wr, const double* wi, si
   }
 }
 
-__attribute__((target_clones("avx2", "default"))) void Transform(const int16_t* samples, size_t count,
-                                                                 uint32_t* spectrum) {
+// The whole transform, built once for the processor the program was built
+// for and once for processors with AVX2 (below).
+[[gnu::always_inline]] inline void Transform(const int16_t* samples, size_t count, uint32_t* spectrum) {
   const Tables& tables = TheTables();
   alignas(64) double re[kSpectrumPoints];
   alignas(64) double im[kSpectrumPoints];
@@ -140,10 +141,27 @@ __attribute__((target_clones("avx2", "default"))) void Transform(const int16_t* 
   spectrum[0] = 0;
 }
 
+using TransformFunction = void (*)(const int16_t* samples, size_t count, uint32_t* spectrum);
+
+void BaselineTransform(const int16_t* samples, size_t count, uint32_t* spectrum) {
+  Transform(samples, count, spectrum);
+}
+
+[[gnu::target("avx2")]] void Avx2Transform(const int16_t* samples, size_t count, uint32_t* spectrum) {
+  Transform(samples, count, spectrum);
+}
+
+// Chosen at the first spectrum rather than by the loader (an ifunc), whose
+// choice would run before the sanitizers' runtimes are up.
+TransformFunction ChosenTransform() {
+  static const TransformFunction chosen = __builtin_cpu_supports("avx2") ? Avx2Transform : BaselineTransform;
+  return chosen;
+}
+
 }  // namespace
 
 void ComputeSpectrum(std::span<const int16_t> samples, Spectrum& spectrum) {
-  Transform(samples.data(), std::min(samples.size(), kSpectrumPoints), spectrum.data());
+  ChosenTransform()(samples.data(), std::min(samples.size(), kSpectrumPoints), spectrum.data());
 }
 
 size_t SamplesOfPacket(std::span<const uint8_t> packet, std::span<int16_t, kSpectrumPoints> samples) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <cstring>
 #include <future>
 
@@ -194,7 +195,15 @@ TEST_F(CaptureTest, StopReturnsFromAnyThreadWhileTheCaptureWaitsForTheMainThread
   }
 }
 
-TEST_F(CaptureTest, StartStopAndRestartAThousandTimes) {
+size_t OpenDescriptors() {
+  return static_cast<size_t>(std::distance(std::filesystem::directory_iterator("/proc/self/fd"), {}));
+}
+
+TEST_F(CaptureTest, StartStopAndRestartAThousandTimesLeavingNothingBehind) {
+  // One round first: what the client library keeps for the process is made.
+  recorder_.Control(Key(), Op(CaptureOperation::kStartCapture), 0);
+  recorder_.Control(Key(), Op(CaptureOperation::kStopCapture), 0);
+  const size_t descriptors = OpenDescriptors();
   for (int round = 0; round < 1000; ++round) {
     recorder_.Control(Key(), Op(CaptureOperation::kStartCapture), 0);
     ASSERT_TRUE(recorder_.CaptureRunning()) << "round " << round;
@@ -202,6 +211,7 @@ TEST_F(CaptureTest, StartStopAndRestartAThousandTimes) {
     recorder_.Control(Key(), Op(CaptureOperation::kStopCapture), 0);
     ASSERT_FALSE(recorder_.CaptureRunning());
   }
+  EXPECT_EQ(OpenDescriptors(), descriptors);
   // And it still hears what plays.
   TonePlayer tone(server_.Address(), PulseServer::kFirstOutput, kToneHz);
   recorder_.Control(Key(), Op(CaptureOperation::kStartCapture), 0);

@@ -1,7 +1,7 @@
 #include "support/pulse_server.h"
 
-#include <pulse/simple.h>
 #include <sys/socket.h>
+#include <csignal>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -73,7 +73,17 @@ bool PulseServer::SetDefaultOutput(const std::string& output) {
 }
 
 TonePlayer::TonePlayer(std::string server, std::string output, double frequency, double amplitude)
-    : server_(std::move(server)), output_(std::move(output)), frequency_(frequency), amplitude_(amplitude) {
+    : server_(std::move(server)), output_(std::move(output)) {
+  // A minute of it, which outlasts every test.
+  std::ofstream tone(dir_.Path() / "tone.raw", std::ios::binary);
+  for (unsigned frame = 0; frame < 60 * PulseServer::kRate; ++frame) {
+    const double phase = 2 * std::numbers::pi * frequency * frame / PulseServer::kRate;
+    const auto value = static_cast<int16_t>(std::lround(amplitude * std::sin(phase)));
+    for (unsigned channel = 0; channel < PulseServer::kChannels; ++channel) {
+      tone.put(static_cast<char>(value & 0xFF)).put(static_cast<char>((value >> 8) & 0xFF));
+    }
+  }
+  tone.close();
   thread_ = std::thread([this] { Play(); });
 }
 
@@ -83,29 +93,18 @@ TonePlayer::~TonePlayer() {
 }
 
 void TonePlayer::Play() {
-  const pa_sample_spec spec{PA_SAMPLE_S16LE, PulseServer::kRate, PulseServer::kChannels};
-  constexpr size_t kFrames = PulseServer::kRate / 100;  // 10 ms a write
-  std::vector<int16_t> chunk(kFrames * PulseServer::kChannels);
-  uint64_t frame = 0;
+  const auto pacat = FindProgram("pacat");
+  if (!pacat) return;
+  const std::vector<std::string> args{"-s", server_, "-d", output_, "--raw", "--format=s16le",
+                                      "--rate=" + std::to_string(PulseServer::kRate),
+                                      "--channels=" + std::to_string(PulseServer::kChannels),
+                                      (dir_.Path() / "tone.raw").string()};
   while (!stop_) {
-    pa_simple* stream =
-        pa_simple_new(server_.c_str(), "halvorn tests", PA_STREAM_PLAYBACK, output_.c_str(), "tone", &spec, nullptr,
-                      nullptr, nullptr);
-    if (!stream) {  // the server is away: look again shortly
-      std::this_thread::sleep_for(50ms);
-      continue;
+    ChildProcess player(*pacat, args, {});
+    // It ends when the server goes (or cannot be reached): start it again shortly.
+    while (!stop_ && !player.Wait(50ms)) {
     }
-    while (!stop_) {
-      for (size_t n = 0; n < kFrames; ++n, ++frame) {
-        const double phase = 2 * std::numbers::pi * frequency_ * static_cast<double>(frame) / PulseServer::kRate;
-        const auto value = static_cast<int16_t>(std::lround(amplitude_ * std::sin(phase)));
-        for (size_t channel = 0; channel < PulseServer::kChannels; ++channel) {
-          chunk[n * PulseServer::kChannels + channel] = value;
-        }
-      }
-      if (pa_simple_write(stream, chunk.data(), chunk.size() * sizeof(int16_t), nullptr) < 0) break;
-    }
-    pa_simple_free(stream);
+    if (!stop_) std::this_thread::sleep_for(50ms);
   }
 }
 

@@ -39,8 +39,9 @@ class PulseServer {
   std::optional<ChildProcess> server_;
 };
 
-// Plays a sine of the given frequency into an output until destroyed,
-// connecting again when the server goes and comes back.
+// Plays a sine of the given frequency into an output until destroyed, with
+// pacat in a process of its own (so the test process has only the client
+// under test), started again when the server goes and comes back.
 class TonePlayer {
  public:
   TonePlayer(std::string server, std::string output, double frequency, double amplitude = 300);
@@ -51,10 +52,9 @@ class TonePlayer {
  private:
   void Play();
 
+  TempDir dir_;
   const std::string server_;
   const std::string output_;
-  const double frequency_;
-  const double amplitude_;
   std::atomic<bool> stop_{false};
   std::thread thread_;
 };
