@@ -24,8 +24,8 @@ std::vector<int16_t> Packet() {
   std::vector<int16_t> samples(kSpectrumPoints);
   for (size_t n = 0; n < samples.size(); ++n) {
     const double t = static_cast<double>(n);
-    samples[n] = static_cast<int16_t>(std::lround(6000 * std::sin(t * 0.05) + 3000 * std::sin(t * 0.31) +
-                                                  1500 * std::sin(t * 1.7) + noise(random)));
+    samples[n] = static_cast<int16_t>(
+        std::lround(6000 * std::sin(t * 0.05) + 3000 * std::sin(t * 0.31) + 1500 * std::sin(t * 1.7) + noise(random)));
   }
   return samples;
 }

@@ -20,7 +20,8 @@ void CAudioRecorImpl::Control(int key, int operation, uintptr_t value, const Eve
   switch (static_cast<CaptureOperation>(operation)) {
     case CaptureOperation::kSetTarget: {
       // A value no window handle can have sets no target.
-      const WindowHandle target = value <= std::numeric_limits<WindowHandle>::max() ? static_cast<WindowHandle>(value) : 0;
+      const WindowHandle target =
+          value <= std::numeric_limits<WindowHandle>::max() ? static_cast<WindowHandle>(value) : 0;
       audio_.SetTarget(target);
       sampler_.SetTarget(target);
       break;

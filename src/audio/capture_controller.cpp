@@ -50,8 +50,8 @@ class CaptureController::Reports : public ICaptureReports {
   }
 
   bool Packet(std::span<const uint8_t> bytes) override {
-    return owner_.queue_.SendCopyData(window_, 0, kCapturePacketTag, bytes.first(std::min(bytes.size(), kMaxCopyDataBytes)),
-                                      nullptr, &session_.stop);
+    return owner_.queue_.SendCopyData(window_, 0, kCapturePacketTag,
+                                      bytes.first(std::min(bytes.size(), kMaxCopyDataBytes)), nullptr, &session_.stop);
   }
 
   void Stopped() override {
@@ -77,9 +77,8 @@ bool CaptureController::Start() {
   if (session_) return session_->phase == Phase::kRecording;
 
   if (!window_) {
-    window_ = queue_.CreateWindow([this](MessageId message, WParam wParam, LParam lParam) {
-      return OnMessage(message, wParam, lParam);
-    });
+    window_ = queue_.CreateWindow(
+        [this](MessageId message, WParam wParam, LParam lParam) { return OnMessage(message, wParam, lParam); });
   }
   queue_.KillTimer(window_, kRetryTimer);
   auto session = std::make_shared<Session>();
@@ -97,8 +96,9 @@ bool CaptureController::Start() {
     changed_.notify_all();
     // The window's thread starts capture again (or, for a session that
     // never recorded, waits first).
-    if (end.failed) queue_.Post(window, kCaptureStateMessage, static_cast<WParam>(CaptureState::kRestart),
-                                static_cast<LParam>(session->id));
+    if (end.failed)
+      queue_.Post(window, kCaptureStateMessage, static_cast<WParam>(CaptureState::kRestart),
+                  static_cast<LParam>(session->id));
   });
 
   changed_.wait_for(lock, std::chrono::milliseconds(options_.startWaitMs),

@@ -13,19 +13,19 @@ namespace halvorn::audio {
 inline constexpr int kCaptureControlKey = 1092;
 
 enum class CaptureOperation : int {
-  kSetTarget = 0,          // value: the target window
-  kStartCapture = 1,       // start notice, then start audio capture
-  kStopCapture = 2,        // stop notice, then stop audio capture
+  kSetTarget = 0,     // value: the target window
+  kStartCapture = 1,  // start notice, then start audio capture
+  kStopCapture = 2,   // stop notice, then stop audio capture
   kStartScreenSampler = 3,
   kStopScreenSampler = 4,
 };
 
 // The tag of each copy-data message to the target window.
 enum class CaptureCopyKind : uintptr_t {
-  kSpectrum = 1,     // 500 x 32-bit magnitudes
-  kScreenSample = 2, // six 32-bit values: mean R, G, B, spread R, G, B
-  kStopping = 3,     // no payload: capture is being stopped
-  kStarting = 4,     // no payload: capture is being started
+  kSpectrum = 1,      // 500 x 32-bit magnitudes
+  kScreenSample = 2,  // six 32-bit values: mean R, G, B, spread R, G, B
+  kStopping = 3,      // no payload: capture is being stopped
+  kStarting = 4,      // no payload: capture is being started
 };
 
 // Written to the debug output when a start call leaves capture running.

@@ -66,8 +66,10 @@ class Session {
     if (pa_context_connect(context_, server.empty() ? nullptr : server.c_str(), PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
       return ContextFailure();
     }
-    if (!Until([&] { return PA_CONTEXT_IS_GOOD(pa_context_get_state(context_)) == 0 ||
-                            pa_context_get_state(context_) == PA_CONTEXT_READY; })) {
+    if (!Until([&] {
+          return PA_CONTEXT_IS_GOOD(pa_context_get_state(context_)) == 0 ||
+                 pa_context_get_state(context_) == PA_CONTEXT_READY;
+        })) {
       return false;
     }
     if (pa_context_get_state(context_) != PA_CONTEXT_READY) return ContextFailure();
@@ -147,7 +149,8 @@ class Session {
       return;
     }
     if (stop_.IsSet()) return Stop();
-    if (pa_context_get_state(context_) == PA_CONTEXT_FAILED || pa_context_get_state(context_) == PA_CONTEXT_TERMINATED) {
+    if (pa_context_get_state(context_) == PA_CONTEXT_FAILED ||
+        pa_context_get_state(context_) == PA_CONTEXT_TERMINATED) {
       ContextFailure();
     } else if (stream_ && (pa_stream_get_state(stream_) == PA_STREAM_FAILED ||
                            pa_stream_get_state(stream_) == PA_STREAM_TERMINATED)) {

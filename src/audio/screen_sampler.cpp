@@ -19,9 +19,7 @@ constexpr StopOutcomeLines kSamplerStopLines{
 }  // namespace
 
 ScreenSampler::ScreenSampler(MessageQueue& queue, uint32_t pauseMs)
-    : queue_(queue),
-      pauseMs_(pauseMs),
-      window_(queue.CreateWindow([this](MessageId message, WParam, LParam) -> LParam {
+    : queue_(queue), pauseMs_(pauseMs), window_(queue.CreateWindow([this](MessageId message, WParam, LParam) -> LParam {
         return message == kSamplePassMessage && SamplePass() ? 1 : 0;
       })) {}
 

@@ -48,7 +48,8 @@ ScreenStatistics ComputeScreenStatistics(const ScreenSamplePlan& plan, std::span
   std::vector<uint32_t> colours;
   colours.reserve(plan.points.size());
   for (const SamplePoint& point : plan.points) {
-    const size_t at = static_cast<size_t>(point.y) * static_cast<size_t>(plan.region.width) + static_cast<size_t>(point.x);
+    const size_t at =
+        static_cast<size_t>(point.y) * static_cast<size_t>(plan.region.width) + static_cast<size_t>(point.x);
     colours.push_back(point.black || at >= pixels.size() ? 0 : pixels[at]);
   }
   for (int channel = 0; channel < 3; ++channel) {

@@ -78,9 +78,8 @@ class LiveSpectrum {
  public:
   LiveSpectrum(const Invocation& invocation, std::optional<unsigned> seconds, std::ostream& out)
       : invocation_(invocation), seconds_(seconds), out_(out) {
-    window_ = queue_.CreateWindow([this](MessageId message, WParam wParam, LParam lParam) {
-      return OnMessage(message, wParam, lParam);
-    });
+    window_ = queue_.CreateWindow(
+        [this](MessageId message, WParam wParam, LParam lParam) { return OnMessage(message, wParam, lParam); });
   }
   ~LiveSpectrum() { queue_.DestroyWindow(window_); }
 
@@ -108,7 +107,8 @@ class LiveSpectrum {
   LParam OnMessage(MessageId message, WParam wParam, LParam lParam) {
     if (message == kWmCopyData) {
       const auto& copy = *reinterpret_cast<const CopyData*>(lParam);
-      if (copy.tag != static_cast<uintptr_t>(audio::CaptureCopyKind::kSpectrum) || copy.payload.size() != sizeof(Spectrum)) {
+      if (copy.tag != static_cast<uintptr_t>(audio::CaptureCopyKind::kSpectrum) ||
+          copy.payload.size() != sizeof(Spectrum)) {
         return 0;
       }
       Spectrum spectrum;

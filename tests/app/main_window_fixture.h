@@ -116,7 +116,7 @@ class MainWindowTest : public ::testing::Test {
   sim::DeviceId Plugged(size_t n) const { return bus_->PluggedDevices().at(n); }
 
   halvorn::test::TempDir folder_;
-  CapturePeriods capturePeriods_;  // the window's, as the test sets them before Open
+  CapturePeriods capturePeriods_;              // the window's, as the test sets them before Open
   audio::CAudioRecorImpl* capture_ = nullptr;  // what the window hears: nothing unless set before Open
   std::shared_ptr<sim::SimulatedHidBus> bus_;
   std::unique_ptr<TestWindow> window_;

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <cstring>
+#include <filesystem>
 #include <future>
 
 #include "audio/audio_recorder.h"
@@ -40,7 +40,8 @@ class Target {
           const auto& copy = *reinterpret_cast<const CopyData*>(lParam);
           kinds_.push_back(copy.tag);
           sizes_.push_back(copy.payload.size());
-          if (copy.tag == static_cast<uintptr_t>(CaptureCopyKind::kSpectrum) && copy.payload.size() == sizeof(Spectrum)) {
+          if (copy.tag == static_cast<uintptr_t>(CaptureCopyKind::kSpectrum) &&
+              copy.payload.size() == sizeof(Spectrum)) {
             Spectrum spectrum;
             std::memcpy(spectrum.data(), copy.payload.data(), sizeof spectrum);
             spectra_.push_back(spectrum);
@@ -123,13 +124,13 @@ TEST_F(CaptureTest, StartingTwiceMakesOneSessionAndSendsTwoNotices) {
   recorder_.Control(Key(), Op(CaptureOperation::kStartCapture), 0);
   recorder_.Control(Key(), Op(CaptureOperation::kStartCapture), 0);
   const auto lines = debug.Lines();
-  EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
-              return line.find("audio capture: recording") != std::string::npos;
-            }),
-            1);
-  EXPECT_EQ(std::count(target_.Kinds().begin(), target_.Kinds().end(),
-                       static_cast<uintptr_t>(CaptureCopyKind::kStarting)),
-            2);
+  EXPECT_EQ(
+      std::count_if(lines.begin(), lines.end(),
+                    [](const std::string& line) { return line.find("audio capture: recording") != std::string::npos; }),
+      1);
+  EXPECT_EQ(
+      std::count(target_.Kinds().begin(), target_.Kinds().end(), static_cast<uintptr_t>(CaptureCopyKind::kStarting)),
+      2);
 }
 
 TEST_F(CaptureTest, FollowsTheDefaultOutputWhenTheUserSwitches) {
@@ -182,9 +183,8 @@ TEST_F(CaptureTest, StopReturnsFromAnyThreadWhileTheCaptureWaitsForTheMainThread
     std::this_thread::sleep_for(100ms);
     ASSERT_GT(MessageQueue::Main().PendingSends(), 0u);
     if (fromAnotherThread) {
-      auto stopped = std::async(std::launch::async, [&] {
-        recorder_.Control(Key(), Op(CaptureOperation::kStopCapture), 0, nullptr);
-      });
+      auto stopped = std::async(std::launch::async,
+                                [&] { recorder_.Control(Key(), Op(CaptureOperation::kStopCapture), 0, nullptr); });
       // The stop notice from that thread waits for the main thread too.
       ASSERT_TRUE(WaitFor([&] { return stopped.wait_for(0s) == std::future_status::ready; }, 5s));
     } else {

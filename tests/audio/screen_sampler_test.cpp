@@ -100,9 +100,7 @@ class ScreenSamplerTest : public testing::Test {
   }
   ~ScreenSamplerTest() override { MessageQueue::Main().DestroyWindow(target_); }
 
-  void Control(CaptureOperation operation) {
-    recorder_.Control(kCaptureControlKey, static_cast<int>(operation), 0);
-  }
+  void Control(CaptureOperation operation) { recorder_.Control(kCaptureControlKey, static_cast<int>(operation), 0); }
 
   const WindowHandle target_;
   std::vector<CopyData> received_;

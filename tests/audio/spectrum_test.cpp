@@ -69,6 +69,7 @@ TEST(Spectrum, HandComputedVectors) {
   // Full-scale square of period 64: odd harmonics of bin 16, the smallest
   // 32 x 32767.5 / sin(31 pi / 64) / 32, all past the cap; its mean of -0.5
   // is bin 0's alone.
+  // clang-format off: a bin and its value a pair, as many pairs a line as fit
   const struct {
     const char* name;
     std::vector<int16_t> samples;
@@ -91,6 +92,7 @@ TEST(Spectrum, HandComputedVectors) {
              {272, 8192}, {304, 8192}, {336, 8192}, {368, 8192}, {400, 8192}, {432, 8192}, {464, 8192},
              {496, 8192}})},
   };
+  // clang-format on
   for (const auto& c : cases) {
     EXPECT_EQ(SpectrumOf(c.samples), c.expected) << c.name;
     // The same numbers from the definition, term by term.

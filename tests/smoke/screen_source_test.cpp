@@ -57,13 +57,16 @@ TEST(QtScreenSource, ReadsTheScreenTheWindowIsOnUnderX) {
   ASSERT_TRUE(grabbed);
   ASSERT_EQ(grabbed->width, plan.region.width);
   ASSERT_EQ(grabbed->height, plan.region.height);
-  EXPECT_TRUE(std::all_of(grabbed->pixels.begin(), grabbed->pixels.end(), [](uint32_t pixel) { return pixel == 0x336699; }));
+  EXPECT_TRUE(
+      std::all_of(grabbed->pixels.begin(), grabbed->pixels.end(), [](uint32_t pixel) { return pixel == 0x336699; }));
   // Every sample of the screen is the window's colour; the black ones are
   // left of the placed screen.
-  const size_t black = static_cast<size_t>(
-      std::count_if(plan.points.begin(), plan.points.end(), [](const audio::SamplePoint& point) { return point.black; }));
+  const size_t black = static_cast<size_t>(std::count_if(plan.points.begin(), plan.points.end(),
+                                                         [](const audio::SamplePoint& point) { return point.black; }));
   const audio::ScreenStatistics statistics = audio::ComputeScreenStatistics(plan, grabbed->pixels);
-  const auto mean = [&](int value) { return static_cast<int32_t>(value * (plan.points.size() - black) / plan.points.size()); };
+  const auto mean = [&](int value) {
+    return static_cast<int32_t>(value * (plan.points.size() - black) / plan.points.size());
+  };
   EXPECT_EQ(statistics[0], mean(0x33));
   EXPECT_EQ(statistics[1], mean(0x66));
   EXPECT_EQ(statistics[2], mean(0x99));

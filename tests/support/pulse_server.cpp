@@ -1,11 +1,11 @@
 #include "support/pulse_server.h"
 
 #include <sys/socket.h>
-#include <csignal>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <cmath>
+#include <csignal>
 #include <cstring>
 #include <fstream>
 #include <numbers>
@@ -17,8 +17,7 @@ using namespace std::chrono_literals;
 
 PulseServer::PulseServer() {
   std::ofstream(dir_.Path() / "server.pa")
-      << "load-module module-native-protocol-unix socket=" << (dir_.Path() / "native").string()
-      << " auth-anonymous=1\n"
+      << "load-module module-native-protocol-unix socket=" << (dir_.Path() / "native").string() << " auth-anonymous=1\n"
       << "load-module module-null-sink sink_name=" << kFirstOutput << " rate=" << kRate << " channels=" << kChannels
       << "\n"
       << "load-module module-null-sink sink_name=" << kSecondOutput << " rate=" << kRate << " channels=" << kChannels
@@ -95,7 +94,12 @@ TonePlayer::~TonePlayer() {
 void TonePlayer::Play() {
   const auto pacat = FindProgram("pacat");
   if (!pacat) return;
-  const std::vector<std::string> args{"-s", server_, "-d", output_, "--raw", "--format=s16le",
+  const std::vector<std::string> args{"-s",
+                                      server_,
+                                      "-d",
+                                      output_,
+                                      "--raw",
+                                      "--format=s16le",
                                       "--rate=" + std::to_string(PulseServer::kRate),
                                       "--channels=" + std::to_string(PulseServer::kChannels),
                                       (dir_.Path() / "tone.raw").string()};

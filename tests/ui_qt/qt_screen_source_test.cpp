@@ -1,11 +1,12 @@
 // Under the offscreen platform Qt's grab shows only the program's own
 // windows: the screen source says it cannot read the screen at all.
+#include "ui/qt/qt_screen_source.h"
+
 #include <gtest/gtest.h>
 
 #include <QWidget>
 
 #include "support/qt_test_app.h"
-#include "ui/qt/qt_screen_source.h"
 
 namespace dui {
 namespace {
