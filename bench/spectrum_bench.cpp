@@ -49,44 +49,56 @@ void BM_Spectrum(benchmark::State& state) {
 }
 BENCHMARK(BM_Spectrum);
 
+// FFTW's complex 1024-point transform of the packet, planned with FFTW_MEASURE.
+class ComplexPlan {
+ public:
+  explicit ComplexPlan(const std::vector<int16_t>& samples)
+      : in_(fftw_alloc_complex(kSpectrumPoints)),
+        out_(fftw_alloc_complex(kSpectrumPoints)),
+        plan_(fftw_plan_dft_1d(kSpectrumPoints, in_, out_, FFTW_FORWARD, FFTW_MEASURE)),
+        samples_(samples) {
+    Load();
+  }
+  ~ComplexPlan() {
+    fftw_destroy_plan(plan_);
+    fftw_free(in_);
+    fftw_free(out_);
+  }
+  void Load() {
+    for (size_t n = 0; n < kSpectrumPoints; ++n) {
+      in_[n][0] = samples_[n];
+      in_[n][1] = 0;
+    }
+  }
+  const fftw_complex* Execute() {
+    fftw_execute(plan_);
+    return out_;
+  }
+
+ private:
+  fftw_complex* in_;
+  fftw_complex* out_;
+  fftw_plan plan_;
+  const std::vector<int16_t>& samples_;
+};
+
 void BM_FftwComplexSpectrum(benchmark::State& state) {
   const std::vector<int16_t> samples = Packet();
-  fftw_complex* in = fftw_alloc_complex(kSpectrumPoints);
-  fftw_complex* out = fftw_alloc_complex(kSpectrumPoints);
-  const fftw_plan plan = fftw_plan_dft_1d(kSpectrumPoints, in, out, FFTW_FORWARD, FFTW_MEASURE);
+  ComplexPlan plan(samples);
   Spectrum spectrum;
   for (auto _ : state) {
-    for (size_t n = 0; n < kSpectrumPoints; ++n) {
-      in[n][0] = samples[n];
-      in[n][1] = 0;
-    }
-    fftw_execute(plan);
-    Magnitudes(out, spectrum);
+    plan.Load();
+    Magnitudes(plan.Execute(), spectrum);
     benchmark::DoNotOptimize(spectrum.data());
   }
-  fftw_destroy_plan(plan);
-  fftw_free(in);
-  fftw_free(out);
 }
 BENCHMARK(BM_FftwComplexSpectrum);
 
 // The transform alone, nothing around it: the floor no spectrum goes under.
 void BM_FftwComplexTransformOnly(benchmark::State& state) {
   const std::vector<int16_t> samples = Packet();
-  fftw_complex* in = fftw_alloc_complex(kSpectrumPoints);
-  fftw_complex* out = fftw_alloc_complex(kSpectrumPoints);
-  const fftw_plan plan = fftw_plan_dft_1d(kSpectrumPoints, in, out, FFTW_FORWARD, FFTW_MEASURE);
-  for (size_t n = 0; n < kSpectrumPoints; ++n) {
-    in[n][0] = samples[n];
-    in[n][1] = 0;
-  }
-  for (auto _ : state) {
-    fftw_execute(plan);
-    benchmark::DoNotOptimize(out);
-  }
-  fftw_destroy_plan(plan);
-  fftw_free(in);
-  fftw_free(out);
+  ComplexPlan plan(samples);
+  for (auto _ : state) benchmark::DoNotOptimize(plan.Execute());
 }
 BENCHMARK(BM_FftwComplexTransformOnly);
 

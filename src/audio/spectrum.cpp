@@ -85,10 +85,13 @@ static_assert(kSpectrumBins % kLanes == 0, "the last stage makes the kept bins k
 // for and once for processors with AVX2 (below).
 [[gnu::always_inline]] inline void Transform(const int16_t* samples, size_t count, uint32_t* spectrum) {
   const Tables& tables = TheTables();
+  // The packet, completed with zeros, is read in bit-reversed order by the
+  // first stages below.
+  int16_t x[kSpectrumPoints];
+  std::memcpy(x, samples, count * sizeof x[0]);
+  std::memset(x + count, 0, (kSpectrumPoints - count) * sizeof x[0]);
   alignas(64) double re[kSpectrumPoints];
   alignas(64) double im[kSpectrumPoints];
-  std::memset(re, 0, sizeof re);
-  for (size_t n = 0; n < count; ++n) re[tables.reversed[n]] = samples[n];
 
   // The first two stages on each four values in registers. The input is
   // real, so their imaginary parts are 0 and the products with them drop
@@ -97,11 +100,16 @@ static_assert(kSpectrumBins % kLanes == 0, "the last stage makes the kept bins k
   // and w.
   const double wr = tables.re[2];
   const double wi = tables.im[2];
+  const uint16_t* reversed = tables.reversed.data();
   for (size_t n = 0; n < kSpectrumPoints; n += 4) {
-    const double sum0 = re[n] + re[n + 1];
-    const double difference0 = re[n] - re[n + 1];
-    const double sum1 = re[n + 2] + re[n + 3];
-    const double difference1 = re[n + 2] - re[n + 3];
+    const double x0 = x[reversed[n]];
+    const double x1 = x[reversed[n + 1]];
+    const double x2 = x[reversed[n + 2]];
+    const double x3 = x[reversed[n + 3]];
+    const double sum0 = x0 + x1;
+    const double difference0 = x0 - x1;
+    const double sum1 = x2 + x3;
+    const double difference1 = x2 - x3;
     const double tr = wr * difference1;
     const double ti = wi * difference1;
     re[n] = sum0 + sum1;
