@@ -88,7 +88,7 @@ static_assert(kSpectrumBins % kLanes == 0, "the last stage makes the kept bins k
   // The packet, completed with zeros, is read in bit-reversed order by the
   // first stages below.
   int16_t x[kSpectrumPoints];
-  std::memcpy(x, samples, count * sizeof x[0]);
+  if (count > 0) std::memcpy(x, samples, count * sizeof x[0]);
   std::memset(x + count, 0, (kSpectrumPoints - count) * sizeof x[0]);
   alignas(64) double re[kSpectrumPoints];
   alignas(64) double im[kSpectrumPoints];
