@@ -18,6 +18,7 @@ constexpr std::string_view kFileOption = "--file";
 constexpr std::string_view kSecondsOption = "--seconds";
 constexpr unsigned kMaxSeconds = 24 * 60 * 60;
 constexpr uint32_t kSecondMs = 1000;
+constexpr uint32_t kStartWaitMs = 10000;
 
 struct Peak {
   size_t bin = 0;
@@ -84,7 +85,8 @@ class LiveSpectrum {
   ~LiveSpectrum() { queue_.DestroyWindow(window_); }
 
   int Run(std::ostream& err) {
-    audio::CAudioRecorImpl recorder(queue_);
+    // A command may wait for a slow server: only the answer matters.
+    audio::CAudioRecorImpl recorder(queue_, audio::CaptureOptions{.startWaitMs = kStartWaitMs});
     const auto control = [&](audio::CaptureOperation operation, uintptr_t value) {
       recorder.Control(audio::kCaptureControlKey, static_cast<int>(operation), value);
     };

@@ -17,7 +17,8 @@ size_t PeakBin(const audio::Spectrum& spectrum) {
 class MusicCaptureTest : public MainWindowTest {
  protected:
   PulseServer server_;
-  audio::CAudioRecorImpl recorder_{MessageQueue::Main(), audio::CaptureOptions{.server = server_.Address()}};
+  audio::CAudioRecorImpl recorder_{MessageQueue::Main(),
+                                   audio::CaptureOptions{.server = server_.Address(), .startWaitMs = 20000}};
 };
 
 TEST_F(MusicCaptureTest, TheWindowStartsCaptureAndGetsTheSpectra) {

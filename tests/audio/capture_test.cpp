@@ -93,7 +93,8 @@ class CaptureTest : public testing::Test {
 
   PulseServer server_;
   Target target_;
-  CAudioRecorImpl recorder_{MessageQueue::Main(), CaptureOptions{.server = server_.Address()}};
+  // A start waits as long as a busy machine may take to connect.
+  CAudioRecorImpl recorder_{MessageQueue::Main(), CaptureOptions{.server = server_.Address(), .startWaitMs = 20000}};
 };
 
 TEST_F(CaptureTest, ATonePlayedIntoTheDefaultOutputPeaksAtItsBin) {
@@ -180,7 +181,10 @@ TEST_F(CaptureTest, StopReturnsFromAnyThreadWhileTheCaptureWaitsForTheMainThread
     recorder_.Control(Key(), Op(CaptureOperation::kStartCapture), 0);
     ASSERT_TRUE(recorder_.CaptureRunning());
     // Nothing runs the main queue now: the capture thread's packets wait.
-    std::this_thread::sleep_for(100ms);
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (MessageQueue::Main().PendingSends() == 0 && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(1ms);
+    }
     ASSERT_GT(MessageQueue::Main().PendingSends(), 0u);
     if (fromAnotherThread) {
       auto stopped = std::async(std::launch::async,

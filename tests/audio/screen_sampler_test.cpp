@@ -150,7 +150,11 @@ TEST_F(ScreenSamplerTest, AScreenThatCannotBeReadIsToldOnceAndSendsNothing) {
 TEST_F(ScreenSamplerTest, StopReturnsWhileAPassWaitsForTheMainThread) {
   recorder_.SetScreenSource(std::make_shared<PictureSource>(true));
   Control(CaptureOperation::kStartScreenSampler);
-  std::this_thread::sleep_for(50ms);  // the main queue is not run: the pass waits
+  // The main queue is not run: the first pass waits for it.
+  const auto deadline = std::chrono::steady_clock::now() + 5s;
+  while (MessageQueue::Main().PendingSends() == 0 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(1ms);
+  }
   ASSERT_GT(MessageQueue::Main().PendingSends(), 0u);
   auto stopped = std::async(std::launch::async, [&] { Control(CaptureOperation::kStopScreenSampler); });
   EXPECT_EQ(stopped.wait_for(5s), std::future_status::ready);

@@ -9,7 +9,9 @@
 #include <thread>
 
 #include "audio/screen_statistics.h"
+#include "profiles/file_helpers.h"
 #include "ui/qt/qt_screen_source.h"
+#include "support/private_bus.h"
 #include "x_server.h"
 
 namespace halvorn::test {
@@ -17,11 +19,11 @@ namespace {
 
 using namespace std::chrono_literals;
 
-TEST(QtScreenSource, ReadsTheScreenTheWindowIsOnUnderX) {
-  XServer x(QSize(640, 480));
-  if (!x.Running()) GTEST_SKIP() << x.Failure();
-  setenv("DISPLAY", x.Display().c_str(), 1);
-  setenv("QT_QPA_PLATFORM", "xcb", 1);
+// Set in the child process that talks to the X server.
+constexpr const char* kChildVariable = "HALVORN_SCREEN_SOURCE_CHILD";
+
+// In the child: the window, the grab and the statistics.
+void ReadTheScreen() {
   int argc = 1;
   char name[] = "screen_source_test";
   char* argv[] = {name, nullptr};
@@ -70,6 +72,31 @@ TEST(QtScreenSource, ReadsTheScreenTheWindowIsOnUnderX) {
   EXPECT_EQ(statistics[0], mean(0x33));
   EXPECT_EQ(statistics[1], mean(0x66));
   EXPECT_EQ(statistics[2], mean(0x99));
+}
+
+TEST(QtScreenSource, ReadsTheScreenTheWindowIsOnUnderX) {
+  if (getenv(kChildVariable)) return ReadTheScreen();
+  XServer x(QSize(640, 480));
+  if (!x.Running()) GTEST_SKIP() << x.Failure();
+  // This test again, in a process of its own on the X server's display:
+  // libxkbcommon-x11 copies X's atom names, which are not terminated, with
+  // strndup, and strict string checks read past them, though strndup does
+  // not; the sanitizer's options are taken when a process starts.
+  // A session bus of its own, which Qt asks about the desktop's settings.
+  PrivateBus bus;
+  TempDir dir;
+  const char* sanitizer = getenv("ASAN_OPTIONS");
+  ChildProcess child(std::filesystem::read_symlink("/proc/self/exe"),
+                     {"--gtest_filter=QtScreenSource.ReadsTheScreenTheWindowIsOnUnderX"},
+                     {{"ASAN_OPTIONS", std::string(sanitizer ? sanitizer : "") + ":strict_string_checks=0"},
+                      {kChildVariable, "1"},
+                      {"DISPLAY", x.Display()},
+                      {"QT_QPA_PLATFORM", "xcb"},
+                      {"DBUS_SESSION_BUS_ADDRESS", bus.Address()},
+                      {"QT_QPA_PLATFORMTHEME", ""},
+                      {"QT_SCALE_FACTOR", ""}},
+                     dir.Path() / "child.log");
+  EXPECT_EQ(child.Wait(60s), 0) << Slurp(dir.Path() / "child.log");
 }
 
 }  // namespace
