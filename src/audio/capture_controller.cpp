@@ -34,14 +34,15 @@ class CaptureController::Reports : public ICaptureReports {
       : owner_(owner), session_(session), window_(window) {}
 
   bool Started(const CaptureFormat& format, uint32_t packetMs, const std::string& source) override {
+    // Said before the start that waits for it returns.
+    DebugPrintf("audio capture: recording %s (%u Hz, %u channels)", source.c_str(), format.samplesPerSecond,
+                format.channels);
     {
       std::lock_guard lock(owner_.mutex_);
       session_.phase = Phase::kRecording;
       session_.recorded = true;
     }
     owner_.changed_.notify_all();
-    DebugPrintf("audio capture: recording %s (%u Hz, %u channels)", source.c_str(), format.samplesPerSecond,
-                format.channels);
     uint8_t bytes[sizeof format];
     std::memcpy(bytes, &format, sizeof format);
     return owner_.queue_.SendCopyData(window_, 0, kCaptureFormatTag, bytes, nullptr, &session_.stop) &&

@@ -1,12 +1,13 @@
 #include "audio/loopback_capture.h"
 
 #include <poll.h>
-#include <pulse/pulseaudio.h>
 
 #include <algorithm>
 #include <functional>
 #include <memory>
 #include <vector>
+
+#include "audio/pulse_library.h"
 
 namespace halvorn::audio {
 namespace {
@@ -30,25 +31,26 @@ int PollWithStop(pollfd* ufds, unsigned long nfds, int timeout, void* userdata) 
 
 class Session {
  public:
-  Session(const Event& stop, ICaptureReports& reports) : stop_(stop), reports_(reports) {
+  Session(const PulseLibrary& pulse, const Event& stop, ICaptureReports& reports)
+      : pulse_(pulse), stop_(stop), reports_(reports) {
     poll_.stopFd = stop.PollFd();
-    loop_ = pa_mainloop_new();
-    if (loop_) pa_mainloop_set_poll_func(loop_, PollWithStop, &poll_);
+    loop_ = pulse_.pa_mainloop_new();
+    if (loop_) pulse_.pa_mainloop_set_poll_func(loop_, PollWithStop, &poll_);
   }
 
   ~Session() {
     if (stream_) {
-      pa_stream_set_read_callback(stream_, nullptr, nullptr);
-      pa_stream_disconnect(stream_);
-      pa_stream_unref(stream_);
+      pulse_.pa_stream_set_read_callback(stream_, nullptr, nullptr);
+      pulse_.pa_stream_disconnect(stream_);
+      pulse_.pa_stream_unref(stream_);
     }
     if (started_) reports_.Stopped();
     if (context_) {
-      pa_context_set_subscribe_callback(context_, nullptr, nullptr);
-      pa_context_disconnect(context_);
-      pa_context_unref(context_);
+      pulse_.pa_context_set_subscribe_callback(context_, nullptr, nullptr);
+      pulse_.pa_context_disconnect(context_);
+      pulse_.pa_context_unref(context_);
     }
-    if (loop_) pa_mainloop_free(loop_);
+    if (loop_) pulse_.pa_mainloop_free(loop_);
   }
 
   CaptureEnd Run(const std::string& server) {
@@ -61,29 +63,29 @@ class Session {
  private:
   bool Connect(const std::string& server) {
     if (!loop_) return Fail("the sound server's main loop could not be made");
-    context_ = pa_context_new(pa_mainloop_get_api(loop_), "Halvorn");
+    context_ = pulse_.pa_context_new(pulse_.pa_mainloop_get_api(loop_), "Halvorn");
     if (!context_) return Fail("no connection to the sound server could be made");
-    if (pa_context_connect(context_, server.empty() ? nullptr : server.c_str(), PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
+    if (pulse_.pa_context_connect(context_, server.empty() ? nullptr : server.c_str(), PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
       return ContextFailure();
     }
     if (!Until([&] {
-          return PA_CONTEXT_IS_GOOD(pa_context_get_state(context_)) == 0 ||
-                 pa_context_get_state(context_) == PA_CONTEXT_READY;
+          return PA_CONTEXT_IS_GOOD(pulse_.pa_context_get_state(context_)) == 0 ||
+                 pulse_.pa_context_get_state(context_) == PA_CONTEXT_READY;
         })) {
       return false;
     }
-    if (pa_context_get_state(context_) != PA_CONTEXT_READY) return ContextFailure();
+    if (pulse_.pa_context_get_state(context_) != PA_CONTEXT_READY) return ContextFailure();
     // Changes of the server (its default output among them) are heard from now on.
-    pa_context_set_subscribe_callback(context_, &Session::OnServerEvent, this);
-    return Complete(pa_context_subscribe(context_, PA_SUBSCRIPTION_MASK_SERVER, nullptr, nullptr));
+    pulse_.pa_context_set_subscribe_callback(context_, &Session::OnServerEvent, this);
+    return Complete(pulse_.pa_context_subscribe(context_, PA_SUBSCRIPTION_MASK_SERVER, nullptr, nullptr));
   }
 
   // The default output's name, its monitor and its format.
   bool ReadDefaultOutput() {
-    if (!Complete(pa_context_get_server_info(context_, &Session::OnServerInfo, this))) return false;
+    if (!Complete(pulse_.pa_context_get_server_info(context_, &Session::OnServerInfo, this))) return false;
     sinkName_ = defaultSink_;
     if (sinkName_.empty()) return Fail("the sound server has no default output");
-    if (!Complete(pa_context_get_sink_info_by_name(context_, sinkName_.c_str(), &Session::OnSinkInfo, this))) {
+    if (!Complete(pulse_.pa_context_get_sink_info_by_name(context_, sinkName_.c_str(), &Session::OnSinkInfo, this))) {
       return false;
     }
     if (monitor_.empty()) return Fail("the default output " + sinkName_ + " has no monitor");
@@ -92,20 +94,20 @@ class Session {
 
   bool OpenStream() {
     const pa_sample_spec spec{PA_SAMPLE_S16LE, rate_, channels_};
-    if (!pa_sample_spec_valid(&spec)) return Fail("the format of " + sinkName_ + " is not one to record");
-    stream_ = pa_stream_new(context_, "Lighting", &spec, nullptr);
+    if (!pulse_.pa_sample_spec_valid(&spec)) return Fail("the format of " + sinkName_ + " is not one to record");
+    stream_ = pulse_.pa_stream_new(context_, "Lighting", &spec, nullptr);
     if (!stream_) return ContextFailure();
     pa_buffer_attr attributes{};
-    attributes.fragsize = static_cast<uint32_t>(pa_usec_to_bytes(kCapturePacketMs * PA_USEC_PER_MSEC, &spec));
+    attributes.fragsize = static_cast<uint32_t>(pulse_.pa_usec_to_bytes(kCapturePacketMs * PA_USEC_PER_MSEC, &spec));
     // A few packets at most wait: what the lights show is what plays now.
     attributes.maxlength = attributes.fragsize * 8;
     attributes.tlength = attributes.prebuf = attributes.minreq = static_cast<uint32_t>(-1);
     // Never moved to another source when the monitor goes: recording a
     // microphone instead would be wrong; the session ends and starts again.
     const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE);
-    if (pa_stream_connect_record(stream_, monitor_.c_str(), &attributes, flags) < 0) return ContextFailure();
-    if (!Until([&] { return pa_stream_get_state(stream_) != PA_STREAM_CREATING; })) return false;
-    if (pa_stream_get_state(stream_) != PA_STREAM_READY) return ContextFailure();
+    if (pulse_.pa_stream_connect_record(stream_, monitor_.c_str(), &attributes, flags) < 0) return ContextFailure();
+    if (!Until([&] { return pulse_.pa_stream_get_state(stream_) != PA_STREAM_CREATING; })) return false;
+    if (pulse_.pa_stream_get_state(stream_) != PA_STREAM_READY) return ContextFailure();
 
     CaptureFormat format;
     format.channels = channels_;
@@ -121,7 +123,7 @@ class Session {
       Stop();
       return false;
     }
-    pa_stream_set_read_callback(stream_, &Session::OnReadable, this);
+    pulse_.pa_stream_set_read_callback(stream_, &Session::OnReadable, this);
     return true;
   }
 
@@ -137,23 +139,23 @@ class Session {
   // Waits for an operation of the server to finish.
   bool Complete(pa_operation* operation) {
     if (!operation) return ContextFailure();
-    std::unique_ptr<pa_operation, decltype(&pa_operation_unref)> owned(operation, pa_operation_unref);
-    if (!Until([&] { return pa_operation_get_state(operation) != PA_OPERATION_RUNNING; })) return false;
-    return pa_operation_get_state(operation) == PA_OPERATION_DONE || ContextFailure();
+    std::unique_ptr<pa_operation, decltype(pulse_.pa_operation_unref)> owned(operation, pulse_.pa_operation_unref);
+    if (!Until([&] { return pulse_.pa_operation_get_state(operation) != PA_OPERATION_RUNNING; })) return false;
+    return pulse_.pa_operation_get_state(operation) == PA_OPERATION_DONE || ContextFailure();
   }
 
   void Iterate() {
     if (stop_.IsSet()) return Stop();
-    if (pa_mainloop_iterate(loop_, 1, nullptr) < 0) {
+    if (pulse_.pa_mainloop_iterate(loop_, 1, nullptr) < 0) {
       Fail("the sound server's main loop failed");
       return;
     }
     if (stop_.IsSet()) return Stop();
-    if (pa_context_get_state(context_) == PA_CONTEXT_FAILED ||
-        pa_context_get_state(context_) == PA_CONTEXT_TERMINATED) {
+    if (pulse_.pa_context_get_state(context_) == PA_CONTEXT_FAILED ||
+        pulse_.pa_context_get_state(context_) == PA_CONTEXT_TERMINATED) {
       ContextFailure();
-    } else if (stream_ && (pa_stream_get_state(stream_) == PA_STREAM_FAILED ||
-                           pa_stream_get_state(stream_) == PA_STREAM_TERMINATED)) {
+    } else if (stream_ && (pulse_.pa_stream_get_state(stream_) == PA_STREAM_FAILED ||
+                           pulse_.pa_stream_get_state(stream_) == PA_STREAM_TERMINATED)) {
       Fail("the recording of " + monitor_ + " ended");
     }
   }
@@ -161,8 +163,8 @@ class Session {
   static void OnServerEvent(pa_context* context, pa_subscription_event_type_t type, uint32_t, void* userdata) {
     auto& session = *static_cast<Session*>(userdata);
     if ((type & PA_SUBSCRIPTION_EVENT_FACILITY_MASK) != PA_SUBSCRIPTION_EVENT_SERVER) return;
-    if (pa_operation* operation = pa_context_get_server_info(context, &Session::OnServerInfo, userdata)) {
-      pa_operation_unref(operation);
+    if (pa_operation* operation = session.pulse_.pa_context_get_server_info(context, &Session::OnServerInfo, userdata)) {
+      session.pulse_.pa_operation_unref(operation);
     } else {
       session.ContextFailure();
     }
@@ -186,17 +188,17 @@ class Session {
 
   static void OnReadable(pa_stream* stream, size_t, void* userdata) {
     auto& session = *static_cast<Session*>(userdata);
-    while (!session.ended_ && pa_stream_readable_size(stream) > 0) {
+    while (!session.ended_ && session.pulse_.pa_stream_readable_size(stream) > 0) {
       const void* data = nullptr;
       size_t size = 0;
-      if (pa_stream_peek(stream, &data, &size) < 0) {
+      if (session.pulse_.pa_stream_peek(stream, &data, &size) < 0) {
         session.ContextFailure();
         return;
       }
       if (size == 0) return;
       // A hole (no data for these bytes) is dropped, not read.
       if (data) session.Collect({static_cast<const uint8_t*>(data), size});
-      pa_stream_drop(stream);
+      session.pulse_.pa_stream_drop(stream);
     }
   }
 
@@ -221,14 +223,15 @@ class Session {
     return false;
   }
   bool ContextFailure() {
-    const int error = context_ ? pa_context_errno(context_) : PA_ERR_INTERNAL;
-    return Fail(std::string("the sound server: ") + pa_strerror(error));
+    const int error = context_ ? pulse_.pa_context_errno(context_) : PA_ERR_INTERNAL;
+    return Fail(std::string("the sound server: ") + pulse_.pa_strerror(error));
   }
   void Stop() {
     if (!ended_) end_ = {};
     ended_ = true;
   }
 
+  const PulseLibrary& pulse_;
   const Event& stop_;
   ICaptureReports& reports_;
   StopPoll poll_;
@@ -250,7 +253,9 @@ class Session {
 }  // namespace
 
 CaptureEnd RunLoopbackCapture(const std::string& server, const Event& stop, ICaptureReports& reports) {
-  Session session(stop, reports);
+  const PulseLibrary* pulse = LoadPulseLibrary();
+  if (!pulse) return {true, std::string("the sound server's client library (") + kPulseLibraryFile + ") is not installed"};
+  Session session(*pulse, stop, reports);
   return session.Run(server);
 }
 

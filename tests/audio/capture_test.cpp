@@ -128,7 +128,8 @@ TEST_F(CaptureTest, StartingTwiceMakesOneSessionAndSendsTwoNotices) {
   EXPECT_EQ(
       std::count_if(lines.begin(), lines.end(),
                     [](const std::string& line) { return line.find("audio capture: recording") != std::string::npos; }),
-      1);
+      1)
+      << testing::PrintToString(lines);
   EXPECT_EQ(
       std::count(target_.Kinds().begin(), target_.Kinds().end(), static_cast<uintptr_t>(CaptureCopyKind::kStarting)),
       2);

@@ -16,13 +16,15 @@ namespace halvorn::test {
 using namespace std::chrono_literals;
 
 PulseServer::PulseServer() {
+  // The socket last: a client that connects finds the outputs and the
+  // default as they stay, not the default changing under it.
   std::ofstream(dir_.Path() / "server.pa")
-      << "load-module module-native-protocol-unix socket=" << (dir_.Path() / "native").string() << " auth-anonymous=1\n"
       << "load-module module-null-sink sink_name=" << kFirstOutput << " rate=" << kRate << " channels=" << kChannels
       << "\n"
       << "load-module module-null-sink sink_name=" << kSecondOutput << " rate=" << kRate << " channels=" << kChannels
       << "\n"
-      << "set-default-sink " << kFirstOutput << "\n";
+      << "set-default-sink " << kFirstOutput << "\n"
+      << "load-module module-native-protocol-unix socket=" << (dir_.Path() / "native").string() << " auth-anonymous=1\n";
   Start();
 }
 
