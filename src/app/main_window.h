@@ -15,6 +15,7 @@
 
 #include "app/simulation_menu.h"
 #include "audio/audio_recorder.h"
+#include "audio/music_bands.h"
 #include "platform/worker_thread.h"
 #include "transport/device_slot.h"
 #include "transport/hid_backend.h"
@@ -206,6 +207,11 @@ class CMainWnd : public dui::WindowImplBase, public dui::IDialogBuilderCallback,
   // The latest of each, copied during the message (the sender reuses its buffers).
   audio::Spectrum spectrum_{};
   audio::ScreenStatistics screenStatistics_{};
+  // What each spectrum does to the band levels, and whom they reach.
+  void OnSpectrum();
+  devices::CQuenloUSBDevice* SelectedOfKind(const std::vector<devices::CQuenloUSBDevice*>& kind, int selected) const;
+  audio::MusicBands musicBands_;
+  std::vector<audio::BandKind> bandRows_;  // the slot rows' kinds, in order
 
   // --- game events (game_lighting.cpp)
   void OnGameMessage(dui::WParam event, dui::LParam effect);

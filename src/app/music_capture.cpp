@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "app/main_window.h"
+#include "devices/base/quenlo_usb_device.h"
 
 namespace halvorn::app {
 
@@ -21,17 +22,52 @@ void CMainWnd::StartAudioCapture() {
 void CMainWnd::OnCaptureCopyData(const CopyData& copy) {
   switch (static_cast<audio::CaptureCopyKind>(copy.tag)) {
     case audio::CaptureCopyKind::kSpectrum:
-      if (copy.payload.size() == sizeof spectrum_) std::memcpy(spectrum_.data(), copy.payload.data(), sizeof spectrum_);
+      if (copy.payload.size() == sizeof spectrum_) {
+        std::memcpy(spectrum_.data(), copy.payload.data(), sizeof spectrum_);
+        OnSpectrum();
+      }
       break;
     case audio::CaptureCopyKind::kScreenSample:
       if (copy.payload.size() == sizeof screenStatistics_) {
         std::memcpy(screenStatistics_.data(), copy.payload.data(), sizeof screenStatistics_);
+        if (devices::CQuenloUSBDevice* keyboard = SelectedOfKind(keyboards_, selectedKeyboard_)) {
+          keyboard->MusicLevels(screenStatistics_);
+        }
       }
       break;
     case audio::CaptureCopyKind::kStopping:
     case audio::CaptureCopyKind::kStarting:
       break;
   }
+}
+
+void CMainWnd::OnSpectrum() {
+  if (bandRows_.empty()) {
+    std::lock_guard lock(slotsMutex_);
+    for (const DeviceSlot& slot : slots_) {
+      const auto* kind = KindList(slot.deviceType);
+      bandRows_.push_back(kind == &keyboards_ ? audio::BandKind::kKeyboard
+                          : kind == &mice_    ? audio::BandKind::kMouse
+                                              : audio::BandKind::kNone);
+    }
+  }
+  const audio::MusicBands::Delivery delivery = musicBands_.Update(spectrum_, bandRows_);
+  if (delivery.keyboard) {
+    if (devices::CQuenloUSBDevice* keyboard = SelectedOfKind(keyboards_, selectedKeyboard_)) {
+      keyboard->MusicData(*delivery.keyboard);
+    }
+  }
+  if (delivery.mouse) {
+    if (devices::CQuenloUSBDevice* mouse = SelectedOfKind(mice_, selectedMouse_)) mouse->MusicData(*delivery.mouse);
+  }
+}
+
+// The object behind the entry of that kind chosen last; before any choice,
+// the first.
+devices::CQuenloUSBDevice* CMainWnd::SelectedOfKind(const std::vector<devices::CQuenloUSBDevice*>& kind,
+                                                    int selected) const {
+  if (selected >= 0 && static_cast<size_t>(selected) < kind.size()) return kind[selected];
+  return kind.empty() ? nullptr : kind.front();
 }
 
 }  // namespace halvorn::app

@@ -2,6 +2,9 @@
 // window is up, with the window as its target, and the spectra reach it;
 // copy-data that is no spectrum of the right size changes nothing.
 #include "main_window_fixture.h"
+
+#include "devices/keyboard/quenlo_keyboard_device.h"
+#include "devices/mouse/quenlo_mouse_device.h"
 #include "support/pulse_server.h"
 
 namespace halvorn::app::test {
@@ -40,6 +43,35 @@ TEST_F(MusicCaptureTest, TheWindowStartsCaptureAndGetsTheSpectra) {
   EXPECT_TRUE(queue.SendCopyData(window_->GetHWND(), 0, 7, otherKind));
   EXPECT_TRUE(queue.SendCopyData(window_->GetHWND(), 0, 2, otherKind));  // a screen sample is 24 bytes
   EXPECT_EQ(window_->LastSpectrum(), heard);
+}
+
+TEST_F(MusicCaptureTest, EveryThirdSpectrumReachesTheKeyboardAndTheMouseAsBandLevels) {
+  Start("keyboard,mouse");
+  ASSERT_TRUE(RunUntil([&] { return Shown(kKeyboardEntry) && Shown(kMouseEntry); }));
+  auto* keyboard = dynamic_cast<devices::CQuenloKeyboardDevice*>(Entry(kKeyboardEntry)->Device());
+  auto* mouse = dynamic_cast<devices::CQuenloMouseDevice*>(Entry(kMouseEntry)->Device());
+  ASSERT_TRUE(keyboard && mouse);
+  const auto send = [&](uint32_t value, size_t bytes = sizeof(audio::Spectrum)) {
+    std::vector<uint8_t> payload(bytes);
+    for (size_t i = 0; i + 4 <= bytes; i += 4) std::memcpy(payload.data() + i, &value, 4);
+    MessageQueue::Main().SendCopyData(window_->GetHWND(), 0, 1, payload);
+  };
+  const auto silent = [](const auto& levels) {
+    return std::all_of(levels.begin(), levels.end(), [](int32_t level) { return level == 0; });
+  };
+  send(300);
+  send(300);
+  EXPECT_TRUE(silent(keyboard->TakeMusicData()));
+  EXPECT_TRUE(silent(mouse->TakeMusicData()));
+  send(300, 1999);  // no spectrum: it counts for nothing
+  EXPECT_TRUE(silent(keyboard->TakeMusicData()));
+  send(100);  // the third
+  const auto keyboardLevels = keyboard->TakeMusicData();
+  const auto mouseLevels = mouse->TakeMusicData();
+  EXPECT_TRUE(std::all_of(keyboardLevels.begin(), keyboardLevels.end(), [](int32_t level) { return level > 0; }));
+  EXPECT_TRUE(std::all_of(mouseLevels.begin(), mouseLevels.end(), [](int32_t level) { return level > 0; }));
+  // Taken once: a frame without new levels is silence.
+  EXPECT_TRUE(silent(keyboard->TakeMusicData()));
 }
 
 TEST_F(MusicCaptureTest, AWindowWithoutCaptureHearsNothing) {

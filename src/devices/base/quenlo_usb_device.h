@@ -400,8 +400,10 @@ class CQuenloUSBDevice : public dui::CHorizontalLayoutUI,
   int SelectedKey() const { return selectedKey_; }
   virtual void SelectFunctionLayerKey(int position) { functionLayerKey_ = position; }
   int FunctionLayerKey() const { return functionLayerKey_; }
-  virtual void MusicData(std::span<const uint8_t> /*spectrum*/) {}
-  virtual void MusicLevels(std::span<const uint8_t> /*levels*/) {}
+  // Main thread: the band levels of the music (25 for a keyboard, 9 for a
+  // mouse), and the screen's colour statistics (six values).
+  virtual void MusicData(std::span<const int32_t> /*levels*/) {}
+  virtual void MusicLevels(std::span<const int32_t> /*levels*/) {}
 
  protected:
   template <typename Owner>

@@ -249,7 +249,9 @@ void CQuenloKeyboardDevice::PaintPreview() {
   StreamPreviewFrame(PreviewStreams(), std::span(frame.data(), length));
 }
 
-void CQuenloKeyboardDevice::MusicLevels(std::span<const uint8_t> levels) {
+void CQuenloKeyboardDevice::MusicData(std::span<const int32_t> levels) { bandLevels_.Put(levels); }
+
+void CQuenloKeyboardDevice::MusicLevels(std::span<const int32_t> levels) {
   const size_t count = std::min(levels.size(), musicLevels_.size());
   for (size_t i = 0; i < count; ++i) musicLevels_[i].store(levels[i], std::memory_order_relaxed);
 }

@@ -16,6 +16,7 @@
 #include "devices/keyboard/keyboard_key_layout.h"
 #include "devices/lighting/effect_clock.h"
 #include "devices/lighting/keyboard_lighting_engine.h"
+#include "devices/lighting/music_level_handover.h"
 #include "devices/keyboard/keyboard_settings_block.h"
 #include "devices/base/quenlo_usb_device.h"
 #include "profiles/keyboard_profile_data.h"
@@ -87,7 +88,12 @@ class CQuenloKeyboardDevice : public CQuenloUSBDevice {
   void MarkChangedKeys(KeyLayer layer) override;
   void SelectKey(int position) override;
   void SelectFunctionLayerKey(int position) override;
-  void MusicLevels(std::span<const uint8_t> levels) override;
+  // The music's bands, as the main window hands them over.
+  static constexpr size_t kMusicBands = 25;
+  void MusicData(std::span<const int32_t> levels) override;
+  void MusicLevels(std::span<const int32_t> levels) override;
+  // Light thread: the latest band levels, emptied (silence until new ones come).
+  MusicLevelHandover<kMusicBands>::Levels TakeMusicData() { return bandLevels_.Take(); }
 
   // --- what was read from the keyboard
   const KeyboardKeyMaps& KeyMaps() const { return keyMaps_; }
@@ -208,6 +214,8 @@ class CQuenloKeyboardDevice : public CQuenloUSBDevice {
   // light thread reads).
   static constexpr size_t kScreenStatistics = 6;
   std::array<std::atomic<int32_t>, kScreenStatistics> musicLevels_{};
+  // The music's band levels, from the main thread to the light thread.
+  MusicLevelHandover<kMusicBands> bandLevels_;
   KeyboardLightingEngine engine_;
 
   // The light thread's frame clock.

@@ -82,9 +82,7 @@ void CQuenloMouseDevice::SetLightRecord(const profiles::LightInfoRecord& record)
   profile_.SetLightInfo(record);
 }
 
-void CQuenloMouseDevice::MusicLevels(std::span<const uint8_t>) {
-  // The music lighting is drawn by the music effects once they feed the mouse.
-}
+void CQuenloMouseDevice::MusicData(std::span<const int32_t> levels) { bandLevels_.Put(levels); }
 
 bool CQuenloMouseDevice::UsesMacro(size_t index) const { return profiles::RefersToMacro(keyList_, index); }
 

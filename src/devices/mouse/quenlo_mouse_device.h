@@ -15,6 +15,7 @@
 #include "devices/base/quenlo_usb_device.h"
 #include "devices/lighting/effect_clock.h"
 #include "devices/lighting/mouse_lighting_engine.h"
+#include "devices/lighting/music_level_handover.h"
 #include "devices/mouse/mouse_buttons.h"
 #include "devices/mouse/mouse_settings_block.h"
 #include "devices/mouse/performance_page.h"
@@ -68,7 +69,11 @@ class CQuenloMouseDevice : public CQuenloUSBDevice {
   KeySaveOutcome StoreKeyAssignments(KeyLayer layer, std::span<const KeyAssignmentChange> changes) override;
   void MarkChangedKeys(KeyLayer layer) override;
   void SelectKey(int position) override;
-  void MusicLevels(std::span<const uint8_t> levels) override;
+  // The music's bands, as the main window hands them over.
+  static constexpr size_t kMusicBands = 9;
+  void MusicData(std::span<const int32_t> levels) override;
+  // Light thread: the latest band levels, emptied (silence until new ones come).
+  MusicLevelHandover<kMusicBands>::Levels TakeMusicData() { return bandLevels_.Take(); }
 
   // --- what was read from the mouse
   DpiScale Scale() const { return DpiScale::From(Information()); }
@@ -142,6 +147,8 @@ class CQuenloMouseDevice : public CQuenloUSBDevice {
   std::atomic<int> onboardProfile_{0};
   std::atomic<int> deviceActiveStage_{0};
   MouseLightingEngine engine_;
+  // The music's band levels, from the main thread to the light thread.
+  MusicLevelHandover<kMusicBands> bandLevels_;
   PerformancePage performance_{*this};
 
   EffectClock clock_;
