@@ -48,6 +48,33 @@ void BM_Frame(benchmark::State& state) {
 }
 BENCHMARK(BM_Frame)->ArgName("effect")->DenseRange(1, 30);
 
+// One frame of the music effect (29) in each of its seven styles, the
+// levels swinging between quiet and loud bands as music does; the beats
+// of the ripple style come with every third frame's levels, as they do.
+void BM_MusicFrame(benchmark::State& state) {
+  halvorn::ScopedManualClock clock(0);
+  DeviceLighting lighting;
+  lighting.SetLedCount(kMaxLedPositions);
+  KeyboardLightingEngine engine(lighting);
+  const LightInfoRecord light = Light(29);
+  engine.Start(light, true);
+  halvorn::profiles::AudioLightInfoRecord music;
+  music.audioMode = static_cast<uint8_t>(state.range(0));
+  music.fgRed = 250;
+  music.bkBlue = 40;
+  music.sevenColorFlags = 1;
+  std::array<int32_t, KeyboardLightingEngine::kMusicBands> levels;
+  unsigned frame = 0;
+  for (auto _ : state) {
+    ++frame;
+    for (size_t b = 0; b < levels.size(); ++b) levels[b] = static_cast<int32_t>((frame * 37 + b * 101) % 2400);
+    if (frame % 3 == 0) engine.MusicBeat(levels);
+    engine.MusicFrame(light, music, levels);
+    benchmark::DoNotOptimize(lighting.LedColour(kMaxLedPositions - 1));
+  }
+}
+BENCHMARK(BM_MusicFrame)->ArgName("style")->DenseRange(0, 6);
+
 void BM_PressAndRelease(benchmark::State& state) {
   const LightInfoRecord light = Light(static_cast<int>(state.range(0)));
   DeviceLighting lighting;

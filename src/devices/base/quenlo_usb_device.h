@@ -65,6 +65,10 @@ inline constexpr int kKeyFunctionPanelType = 2;
 inline constexpr int kMacroFunctionPanelType = 3;
 // The effect that shows each key in its own colour.
 inline constexpr uint8_t kCustomColourEffect = 20;
+// The keyboard's effect that follows the music, and its style that ripples
+// with the beats.
+inline constexpr uint8_t kMusicEffect = 29;
+inline constexpr uint8_t kMusicBeatStyle = 2;
 
 using profiles::KeyLayer;
 

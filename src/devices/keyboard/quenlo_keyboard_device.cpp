@@ -110,6 +110,10 @@ void CQuenloKeyboardDevice::LoadLightSettings() {
   CQuenloUSBDevice::SetLightRecord(record);
   const profiles::AudioLightInfoRecord audio = profile_.GetAudioLightInfo();
   SetMusicLightSettings(audio.audioMode, 0, 0);
+  {
+    std::lock_guard lock(musicMutex_);
+    musicSettings_ = audio;
+  }
   if (record.selectItem != previous || record.selectItem == kCustomColourEffect) StartEffect(true);
   Lighting().LoadPerLedEffects(profile_.GetLightList());
   profile_.LoadLightConfig(profile_.GetLightConfigPath());
@@ -180,7 +184,11 @@ void CQuenloKeyboardDevice::RunTick(const profiles::LightInfoRecord& record) {
       ++frames_;
       std::array<int32_t, kScreenStatistics> statistics;
       for (size_t i = 0; i < statistics.size(); ++i) statistics[i] = musicLevels_[i].load(std::memory_order_relaxed);
-      engine_.Frame(record, statistics);
+      if (effect == kMusicEffect) {
+        engine_.MusicFrame(record, MusicSettings(), bandLevels_.Take());
+      } else {
+        engine_.Frame(record, statistics);
+      }
     }
   } else {
     // No frame of its own: the user-made effect, on every tick.
@@ -249,7 +257,25 @@ void CQuenloKeyboardDevice::PaintPreview() {
   StreamPreviewFrame(PreviewStreams(), std::span(frame.data(), length));
 }
 
-void CQuenloKeyboardDevice::MusicData(std::span<const int32_t> levels) { bandLevels_.Put(levels); }
+void CQuenloKeyboardDevice::MusicData(std::span<const int32_t> levels) {
+  bandLevels_.Put(levels);
+  // The ripples' style listens for beats; its frames use no levels.
+  if (GetLightRecord().selectItem == kMusicEffect && MusicSettings().audioMode == kMusicBeatStyle) {
+    engine_.MusicBeat(levels);
+    bandLevels_.Take();
+  }
+}
+
+void CQuenloKeyboardDevice::SetMusicLightRecord(const profiles::AudioLightInfoRecord& record) {
+  CQuenloUSBDevice::SetMusicLightRecord(record);
+  std::lock_guard lock(musicMutex_);
+  musicSettings_ = record;
+}
+
+profiles::AudioLightInfoRecord CQuenloKeyboardDevice::MusicSettings() const {
+  std::lock_guard lock(musicMutex_);
+  return musicSettings_;
+}
 
 void CQuenloKeyboardDevice::MusicLevels(std::span<const int32_t> levels) {
   const size_t count = std::min(levels.size(), musicLevels_.size());

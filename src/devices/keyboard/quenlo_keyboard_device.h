@@ -92,6 +92,9 @@ class CQuenloKeyboardDevice : public CQuenloUSBDevice {
   static constexpr size_t kMusicBands = 25;
   void MusicData(std::span<const int32_t> levels) override;
   void MusicLevels(std::span<const int32_t> levels) override;
+  void SetMusicLightRecord(const profiles::AudioLightInfoRecord& record) override;
+  // The music settings the music effect draws with (any thread).
+  profiles::AudioLightInfoRecord MusicSettings() const;
   // Light thread: the latest band levels, emptied (silence until new ones come).
   MusicLevelHandover<kMusicBands>::Levels TakeMusicData() { return bandLevels_.Take(); }
 
@@ -216,6 +219,9 @@ class CQuenloKeyboardDevice : public CQuenloUSBDevice {
   std::array<std::atomic<int32_t>, kScreenStatistics> musicLevels_{};
   // The music's band levels, from the main thread to the light thread.
   MusicLevelHandover<kMusicBands> bandLevels_;
+  // The profile's music settings, as the light thread draws them.
+  mutable std::mutex musicMutex_;
+  profiles::AudioLightInfoRecord musicSettings_;
   KeyboardLightingEngine engine_;
 
   // The light thread's frame clock.

@@ -1,5 +1,6 @@
 // The keyboard's built-in effects, their start and the key reactions.
 #include "devices/lighting/keyboard_lighting_engine.h"
+#include "devices/lighting/keyboard_engine_helpers.h"
 
 #include <algorithm>
 
@@ -45,23 +46,8 @@ constexpr std::array<Neighbour, 12> kNeighbours = {{
 constexpr std::array<uint8_t, 3> kPressRaise = {150, 90, 60};
 constexpr std::array<uint8_t, 3> kReleaseDrop = {15, 90, 90};
 
-// The record at a place of the column grid; kEmptyPlace outside it.
-uint8_t RecordAt(int column, int row) {
-  if (column < 0 || row < 0 || column >= static_cast<int>(kColumns) || row >= static_cast<int>(kRows)) {
-    return kEmptyPlace;
-  }
-  return kColumnGrid[static_cast<size_t>(column)][static_cast<size_t>(row)];
-}
 
-Rgb FixedColour(const LightInfoRecord& light) { return {light.red, light.green, light.blue}; }
-uint8_t Scale(const LightInfoRecord& light) { return BrightnessLevel(light.light); }
-bool Forward(const LightInfoRecord& light) { return light.fx != 0; }
 
-// `value` moved on by `step`, 0 once it reaches `period`.
-uint8_t Advance(unsigned value, unsigned step, unsigned period) {
-  const unsigned next = value + step;
-  return static_cast<uint8_t>(next >= period ? 0 : next);
-}
 
 uint8_t PulseLevel(size_t step) { return kPulseCurve[std::min(step, kPulseSteps - 1)]; }
 
@@ -134,6 +120,7 @@ void KeyboardLightingEngine::Reset() {
   for (auto& front : fronts_) {
     for (auto& byte : front) Store(byte, 0);
   }
+  peakFlags_.store(~0u, std::memory_order_relaxed);
 }
 
 // Spreads the records round the wheel: 33, 66, 99, 132, 165, 6, 39, ...

@@ -62,6 +62,17 @@ class KeyboardLightingEngine {
   // the records as they are.
   void Frame(const profiles::LightInfoRecord& light, std::span<const int32_t> screenStatistics = {});
 
+  // Effect 29: one frame of the music style music.audioMode (0-6; any other
+  // draws nothing, the records keep their last frame) from the band levels
+  // handed over since the last frame (fewer than 25 count as silence
+  // beyond them).
+  void MusicFrame(const profiles::LightInfoRecord& light, const profiles::AudioLightInfoRecord& music,
+                  std::span<const int32_t> levels);
+  // The music data while effect 29 runs in style 2: the beat accumulator
+  // grows with the loudness and, past 70, starts the ripples at key 51.
+  void MusicBeat(std::span<const int32_t> levels);
+  static constexpr size_t kMusicBands = 25;
+
   // Built-in effects with a frame of their own (1-18, 20-30); the others
   // play the user-made effect.
   static bool HasFrame(int effect);
@@ -84,6 +95,9 @@ class KeyboardLightingEngine {
   bool Held(size_t record) const { return Get(held_, record) != 0; }
   uint8_t SecondPhase(size_t record) const { return Get(secondPhase_, record); }
   uint8_t Front(size_t front, size_t column) const;
+  uint8_t BandCursor() const { return Load(bandCursor_); }
+  bool PeakFlag(size_t column) const { return (peakFlags_.load(std::memory_order_relaxed) >> column & 1) != 0; }
+  uint32_t BeatAccumulator() const { return beatAccumulator_.load(std::memory_order_relaxed); }
 
  private:
   using Bytes = std::array<std::atomic<uint8_t>, keyboard_lighting::kRecords>;
@@ -162,6 +176,18 @@ class KeyboardLightingEngine {
   void Scan(const profiles::LightInfoRecord& light);
   void ScreenColour(const profiles::LightInfoRecord& light, std::span<const int32_t> statistics);
 
+  // Music styles (keyboard_music_effects.cpp).
+  struct MusicColours;
+  void ColumnBars(const MusicColours& colours, std::span<const int32_t, kMusicBands> levels);
+  void MirroredRowBars(const MusicColours& colours, std::span<const int32_t, kMusicBands> levels);
+  void BeatRipples(const MusicColours& colours);
+  void AreaRows(const MusicColours& colours, std::span<const int32_t, kMusicBands> levels);
+  void ColumnPeaks(const MusicColours& colours, std::span<const int32_t, kMusicBands> levels);
+  void GroupRowBars(const MusicColours& colours, std::span<const int32_t, kMusicBands> levels, bool alternating);
+  // A key of a bar: quiet keys keep fading (background once faded), the
+  // others light up fully.
+  void BarKey(size_t record, bool quiet, Rgb lit, const MusicColours& colours);
+
   // Key reactions.
   void Spread(size_t position, int kind);
   // Whether a held key other than `position` sits at (column, row) or at
@@ -177,6 +203,13 @@ class KeyboardLightingEngine {
   Bytes held_;
   Bytes secondPhase_;
   std::array<FrontBytes, kFronts> fronts_;
+  // Music: the first band of the bar styles and the frames since it moved
+  // (both kept from one start to the next), one peak flag per column, and
+  // the beat accumulator, which lives as long as the program.
+  std::atomic<uint8_t> bandCursor_{0};
+  std::atomic<uint8_t> cursorCounter_{0};
+  std::atomic<uint32_t> peakFlags_{0};
+  std::atomic<uint32_t> beatAccumulator_{0};
 
   RandomSource randomSource_;
   std::minstd_rand frameRandom_;
