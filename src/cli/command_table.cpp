@@ -103,8 +103,8 @@ const CommandSpec kCommands[] = {
      .summary = "built-in effect N, numbered as in the lighting menu",
      .details = "Sets built-in effect N, numbered as in the device's lighting menu, in the\n"
                 "on-board profile the device uses and in the current profile of the data\n"
-                "folder. Not yet the effects that follow the music or the screen's colours (the\n"
-                "keyboard's 29 and 30, the mouse's 11): halvornctl has no source for them.",
+                "folder. The keyboard's 29 follows the music, as the running program plays it.\n"
+                "Not yet the keyboard's 30 (the screen's colours) nor the mouse's 11 (music).",
      .devices = kLightingKinds,
      .run = RunEffect},
     {.name = "brightness",

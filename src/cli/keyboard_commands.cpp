@@ -35,9 +35,9 @@ struct Change {
   std::optional<uint8_t> onboardProfile;              // switch to this on-board profile
 };
 
-// The keyboard's effects that follow the music and the screen.
+// The keyboard's effect that follows the screen: the program does not run
+// the screen sampler for it yet. The music (29) it feeds.
 constexpr UnfedEffect kUnfedEffects[] = {
-    {29, "the music the computer plays"},
     {30, "the screen's colours"},
 };
 constexpr LightLimits kKeyboardLight{devices::kMaxKeyboardBrightness, devices::kMaxKeyboardSpeed, kUnfedEffects};

@@ -26,7 +26,7 @@ bool IsSettableEffect(const LightNameLists& names, const LightLimits& limits, un
   return IsMenuEffect(names, n) && !FindUnfedEffect(limits, n);
 }
 
-// The settable effect numbers as ranges: "1-18, 20-28".
+// The settable effect numbers as ranges: "1-18, 20-29".
 std::string SettableEffectRanges(const LightNameLists& names, const LightLimits& limits) {
   std::string text;
   for (unsigned n = 0; n < names.effectValues.size(); ++n) {

@@ -109,6 +109,15 @@ TEST_P(KeyboardCommands, ProfileSwitchesTheOnboardProfileThatLaterChangesGoTo) {
   EXPECT_TRUE(Shows("effect: 1 (Column wave)")) << out_.str();
 }
 
+TEST_P(KeyboardCommands, TheMusicEffectIsSetForTheProgramToDraw) {
+  // The running program feeds it; the keyboard takes the code that leaves
+  // its LEDs to the program.
+  ASSERT_EQ(Run({"effect", "29"}), 0) << err_.str();
+  ASSERT_EQ(Run({"get", "--json"}), 0) << err_.str();
+  EXPECT_EQ(Printed()["effect"].asInt(), 29);
+  EXPECT_EQ(Block(0)[1], devices::kHostDrawnEffectCode);
+}
+
 TEST_P(KeyboardCommands, BadValuesAreRefusedBeforeTheKeyboardIsTouched) {
   const std::vector<std::string> bad[] = {
       {"polling-rate", "7"}, {"brightness", "5"},
@@ -118,7 +127,7 @@ TEST_P(KeyboardCommands, BadValuesAreRefusedBeforeTheKeyboardIsTouched) {
       {"colour", "12AB3"},   {"colour", "12AB3G"},
       {"profile", "4"},      {"effect"},
       {"get", "now"},        {"--device=mouse", "polling-rate", "1"},
-      {"effect", "29"},      {"effect", "30"},
+      {"effect", "30"},
   };
   ASSERT_EQ(Run({"get"}), 0) << err_.str();
   const std::vector<uint8_t> before = Block(0);
@@ -132,12 +141,9 @@ TEST_P(KeyboardCommands, BadValuesAreRefusedBeforeTheKeyboardIsTouched) {
   EXPECT_EQ(Run({"polling-rate", "7"}), 2);
   EXPECT_EQ(err_.str(), "halvornctl polling-rate: N must be a polling-rate option from 0 to 3\n");
   EXPECT_EQ(Run({"effect", "19"}), 2);
-  EXPECT_EQ(err_.str(), "halvornctl effect: N must be a built-in effect: 1-18, 20-28\n");
-  // The music and screen-colour effects need a source halvornctl does not run.
-  EXPECT_EQ(Run({"effect", "29"}), 2);
-  EXPECT_EQ(err_.str(),
-            "halvornctl effect: effect 29 (Music) follows the music the computer plays, which halvornctl cannot feed "
-            "yet\n");
+  EXPECT_EQ(err_.str(), "halvornctl effect: N must be a built-in effect: 1-18, 20-29\n");
+  // The screen-colour effect needs the screen sampler, which the program
+  // does not run for it yet.
   EXPECT_EQ(Run({"effect", "30"}), 2);
   EXPECT_EQ(err_.str(),
             "halvornctl effect: effect 30 (Screen colour) follows the screen's colours, which halvornctl cannot feed "
