@@ -1,10 +1,9 @@
 // The main window hears what the computer plays: capture starts once the
 // window is up, with the window as its target, and the spectra reach it;
 // copy-data that is no spectrum of the right size changes nothing.
-#include "main_window_fixture.h"
-
 #include "devices/keyboard/quenlo_keyboard_device.h"
 #include "devices/mouse/quenlo_mouse_device.h"
+#include "main_window_fixture.h"
 #include "support/pulse_server.h"
 
 namespace halvorn::app::test {

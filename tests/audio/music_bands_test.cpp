@@ -1,9 +1,9 @@
 // Spectra into band levels: the change from the previous spectrum, the
 // running level per band (once per slot row of the kind), the hand-out on
 // every third spectrum, and what the mouse gets.
-#include <gtest/gtest.h>
-
 #include "audio/music_bands.h"
+
+#include <gtest/gtest.h>
 
 namespace halvorn::audio {
 namespace {

@@ -60,7 +60,8 @@ class KeyboardMusic : public ::testing::Test {
   // an earlier one lit in the same frame.
   static bool OnePlace(uint8_t record) {
     size_t places = 0;
-    for (const auto& column : kColumnGrid) places += static_cast<size_t>(std::count(column.begin(), column.end(), record));
+    for (const auto& column : kColumnGrid)
+      places += static_cast<size_t>(std::count(column.begin(), column.end(), record));
     return places == 1;
   }
   bool ShowsBackground(uint8_t record) const {

@@ -1,12 +1,12 @@
 // Band levels from the main thread to a light thread: what is put is what
 // exists (never read past a short set), a set is taken whole and emptied,
 // and the two threads never see half a set.
+#include "devices/lighting/music_level_handover.h"
+
 #include <gtest/gtest.h>
 
 #include <thread>
 #include <vector>
-
-#include "devices/lighting/music_level_handover.h"
 
 namespace halvorn::devices {
 namespace {

@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "devices/base/quenlo_usb_device.h"
 #include "devices/keyboard/keyboard_key_layout.h"
+#include "devices/keyboard/keyboard_settings_block.h"
 #include "devices/lighting/effect_clock.h"
 #include "devices/lighting/keyboard_lighting_engine.h"
 #include "devices/lighting/music_level_handover.h"
-#include "devices/keyboard/keyboard_settings_block.h"
-#include "devices/base/quenlo_usb_device.h"
 #include "profiles/keyboard_profile_data.h"
 #include "profiles/light_names.h"
 

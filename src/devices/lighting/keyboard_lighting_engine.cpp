@@ -1,8 +1,9 @@
 // The keyboard's built-in effects, their start and the key reactions.
 #include "devices/lighting/keyboard_lighting_engine.h"
-#include "devices/lighting/keyboard_engine_helpers.h"
 
 #include <algorithm>
+
+#include "devices/lighting/keyboard_engine_helpers.h"
 
 namespace halvorn::devices {
 
@@ -45,9 +46,6 @@ constexpr std::array<Neighbour, 12> kNeighbours = {{
 }};
 constexpr std::array<uint8_t, 3> kPressRaise = {150, 90, 60};
 constexpr std::array<uint8_t, 3> kReleaseDrop = {15, 90, 90};
-
-
-
 
 uint8_t PulseLevel(size_t step) { return kPulseCurve[std::min(step, kPulseSteps - 1)]; }
 

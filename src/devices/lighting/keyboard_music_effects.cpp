@@ -18,7 +18,7 @@ constexpr uint8_t kWheelPeriod = static_cast<uint8_t>(kWheelColours);
 constexpr uint8_t kMusicEffect = 29;
 constexpr uint8_t kStyleFadeEffect = 0;  // area rows fade as effect 0 does
 constexpr uint8_t kBottomRow = kRows - 1;
-constexpr uint8_t kLit = 10;             // a key at this reaction level or more shows the lit colour
+constexpr uint8_t kLit = 10;  // a key at this reaction level or more shows the lit colour
 constexpr uint8_t kBeatStyle = 2;
 constexpr uint32_t kBeatThreshold = 71;
 constexpr size_t kBeatKey = 51;
@@ -64,14 +64,29 @@ void KeyboardLightingEngine::MusicFrame(const LightInfoRecord& light, const Audi
                              Scale(light),
                              Forward(light)};
   switch (music.audioMode) {
-    case 0: ColumnBars(colours, bands); break;
-    case 1: MirroredRowBars(colours, bands); break;
-    case 2: BeatRipples(colours); break;
-    case 3: AreaRows(colours, bands); break;
-    case 4: ColumnPeaks(colours, bands); break;
-    case 5: GroupRowBars(colours, bands, false); break;
-    case 6: GroupRowBars(colours, bands, true); break;
-    default: break;  // no style: the keys keep their last frame
+    case 0:
+      ColumnBars(colours, bands);
+      break;
+    case 1:
+      MirroredRowBars(colours, bands);
+      break;
+    case 2:
+      BeatRipples(colours);
+      break;
+    case 3:
+      AreaRows(colours, bands);
+      break;
+    case 4:
+      ColumnPeaks(colours, bands);
+      break;
+    case 5:
+      GroupRowBars(colours, bands, false);
+      break;
+    case 6:
+      GroupRowBars(colours, bands, true);
+      break;
+    default:
+      break;  // no style: the keys keep their last frame
   }
 }
 
@@ -204,8 +219,7 @@ void KeyboardLightingEngine::AreaRows(const MusicColours& colours, std::span<con
       } else {
         lighting_.FadeStep(record, kStyleFadeEffect);
       }
-      Draw(record, WheelColour(Load(colourIndex_[record])),
-           ScaleLevel(lighting_.ReactionLevel(record), colours.scale));
+      Draw(record, WheelColour(Load(colourIndex_[record])), ScaleLevel(lighting_.ReactionLevel(record), colours.scale));
     }
   }
 }
@@ -251,8 +265,8 @@ void KeyboardLightingEngine::ColumnPeaks(const MusicColours& colours, std::span<
 // rows' bars grow from alternate ends.
 void KeyboardLightingEngine::GroupRowBars(const MusicColours& colours, std::span<const int32_t, kMusicBands> levels,
                                           bool alternating) {
-  const auto groups = alternating ? GroupLevels<kRows>(levels, {2, 2, 3, 4, 5, 5})
-                                  : GroupLevels<kRows>(levels, {2, 3, 3, 4, 5, 7});
+  const auto groups =
+      alternating ? GroupLevels<kRows>(levels, {2, 2, 3, 4, 5, 5}) : GroupLevels<kRows>(levels, {2, 3, 3, 4, 5, 7});
   const uint8_t position = StepPhase(colours.forward, kWheelPeriod, Position(), 1);
   Store(position_, position);
   for (int r = 0; r < static_cast<int>(kRows); ++r) {
