@@ -3,7 +3,8 @@
 #   bench/cpu_usage.sh BUILD_DIR [SECONDS] [ONLY] [EFFECTS]
 # With ONLY, just the runs whose label contains it ("four devices", "tray").
 # EFFECTS: the keyboard effects to run, as "1,29,30", "1-30" or "all"
-# (1-30); "1,30" unless given, "none" for none.
+# (1-30); "1,30" unless given, "none" for none. Effect 29 (music) runs with
+# noise playing into the run's own sound server.
 # Runs on the offscreen platform: no device; the four simulated devices with
 # the window hidden in the tray; the same while a sound server of the run's
 # own plays noise (the program captures it and makes its spectra); the
@@ -113,9 +114,15 @@ for effect in $(effect_list); do
   tray="keyboard, effect $effect, hidden in the tray"
   wanted "$shown" || wanted "$tray" || continue
   prepare_effect "$effect"
+  # The music effect hears the run's own sound server playing noise.
+  music_env=()
+  if [ "$effect" = 29 ]; then
+    [ -n "${music_server:-}" ] || start_music
+    music_env=(PULSE_SERVER="$music_server")
+  fi
   # One process: shown first, then in the tray.
   hide_ms=$(((startup + seconds) * 1000 + 200))
-  start HALVORN_HIDE_TO_TRAY_MS=$hide_ms -- --simulate=keyboard --sim-state="$work/state"
+  start HALVORN_HIDE_TO_TRAY_MS=$hide_ms "${music_env[@]}" -- --simulate=keyboard --sim-state="$work/state"
   sleep "$startup"
   if wanted "$shown"; then window "$shown"; else sleep "$seconds"; fi
   sleep "$settle"
