@@ -4,7 +4,9 @@
 # With ONLY, just the runs whose label contains it ("four devices", "tray").
 # EFFECTS: the keyboard effects to run, as "1,29,30", "1-30" or "all"
 # (1-30); "1,30" unless given, "none" for none. Effect 29 (music) runs with
-# noise playing into the run's own sound server.
+# noise playing into the run's own sound server, at MUSIC_VOLUME (pacat's
+# scale, 65536 full; 8000 unless set): loud noise lights every bar, so few
+# frames differ; quieter noise keeps the bars moving.
 # Runs on the offscreen platform: no device; the four simulated devices with
 # the window hidden in the tray; the same while a sound server of the run's
 # own plays noise (the program captures it and makes its spectra); the
@@ -94,7 +96,7 @@ start_music() {
     --daemonize=no --exit-idle-time=-1 --use-pid-file=no --realtime=no >/dev/null 2>&1 &
   pulse_pids+=($!)
   for _ in $(seq 100); do [ -S "$dir/native" ] && break; sleep 0.1; done
-  pacat -s "unix:$dir/native" --raw --format=s16le --rate=48000 --channels=2 --volume=8000 </dev/urandom &
+  pacat -s "unix:$dir/native" --raw --format=s16le --rate=48000 --channels=2 --volume=${MUSIC_VOLUME:-8000} </dev/urandom &
   pulse_pids+=($!)
   music_server="unix:$dir/native"
 }
