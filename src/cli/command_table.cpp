@@ -15,6 +15,7 @@
 #include "cli/macro_commands.h"
 #include "cli/mouse_button_commands.h"
 #include "cli/mouse_commands.h"
+#include "cli/music_style_command.h"
 #include "cli/profile_commands.h"
 #include "cli/spectrum_command.h"
 #include "cli/udev_rules_command.h"
@@ -401,6 +402,14 @@ const CommandSpec kCommands[] = {
      .devices = "mouse",
      .values = MouseButtonNames,
      .run = RunButtonSet},
+    {.name = "music-style",
+     .arguments = "N",
+     .summary = "the style the music lighting draws in (keyboard 0-6, mouse 0-5)",
+     .details = "Keeps music style N in the current profile of the keyboard (0-6) or the mouse\n"
+                "(0-5): the style the program draws the music lighting in (the keyboard's effect\n"
+                "29). Exit 1 when the profile cannot be read or saved.",
+     .devices = kLightingKinds,
+     .run = RunMusicStyle},
     {.name = "spectrum",
      .options = "--seconds=N --file=RAW",
      .summary = "the spectra the music lighting follows, of what plays now or of a file",

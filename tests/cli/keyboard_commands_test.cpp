@@ -109,6 +109,17 @@ TEST_P(KeyboardCommands, ProfileSwitchesTheOnboardProfileThatLaterChangesGoTo) {
   EXPECT_TRUE(Shows("effect: 1 (Column wave)")) << out_.str();
 }
 
+TEST_P(KeyboardCommands, TheMusicStyleIsKeptInTheCurrentProfile) {
+  ASSERT_EQ(Run({"music-style", "6"}), 0) << err_.str();
+  EXPECT_EQ(err_.str(), "");
+  devices::CQuenloKeyboardDevice keyboard;
+  keyboard.SetFolderName("keyboard");
+  ASSERT_TRUE(keyboard.LoadProfile());
+  EXPECT_EQ(keyboard.Profile().GetAudioLightInfo().audioMode, 6);
+  EXPECT_EQ(Run({"music-style", "7"}), 2);
+  EXPECT_EQ(err_.str(), "halvornctl music-style: N must be a music style of the keyboard from 0 to 6\n");
+}
+
 TEST_P(KeyboardCommands, TheMusicEffectIsSetForTheProgramToDraw) {
   // The running program feeds it; the keyboard takes the code that leaves
   // its LEDs to the program.

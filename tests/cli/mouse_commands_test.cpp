@@ -46,6 +46,20 @@ class MouseCommands : public KeyboardRunTest {
   }
 };
 
+TEST_P(MouseCommands, TheMusicStyleIsKeptInTheMousesProfile) {
+  ASSERT_EQ(Run({"music-style", "5", "--device=mouse"}), 0) << err_.str();
+  devices::CQuenloMouseDevice mouse;
+  mouse.SetFolderName("mouse");
+  ASSERT_TRUE(mouse.LoadProfile());
+  EXPECT_EQ(mouse.MusicLightRecord()->audioMode, 5);
+  EXPECT_EQ(Run({"music-style", "6", "--device=mouse"}), 2);
+  EXPECT_EQ(err_.str(), "halvornctl music-style: N must be a music style of the mouse from 0 to 5\n");
+  // A profile that cannot be saved is a failure, not a success.
+  MakeProfileUnsavable(ProfileFile());
+  EXPECT_EQ(Run({"music-style", "1", "--device=mouse"}), 1);
+  EXPECT_EQ(err_.str(), "halvornctl music-style: the mouse's current profile could not be saved\n");
+}
+
 TEST_P(MouseCommands, EverySettingReachesTheMouseAndIsReadBackAfterARestart) {
   // Five stages: below the lowest DPI, between two steps (down to the lower),
   // on a step, between steps of the 200-DPI segment, the highest.

@@ -85,12 +85,13 @@ std::optional<profiles::AudioLightInfoRecord> CQuenloUSBDevice::MusicLightRecord
   return profile->GetAudioLightInfo();
 }
 
-void CQuenloUSBDevice::SetMusicLightRecord(const profiles::AudioLightInfoRecord& record) {
+bool CQuenloUSBDevice::SetMusicLightRecord(const profiles::AudioLightInfoRecord& record) {
   profiles::CBasicProfiledata* profile = BasicProfile();
-  if (!profile) return;
+  if (!profile) return false;
   profile->SetAudioLightInfo(record);
-  profile->Save();
+  const bool saved = profile->Save();
   LoadLightSettings();
+  return saved;
 }
 
 std::vector<std::string> CQuenloUSBDevice::MacroList() const {

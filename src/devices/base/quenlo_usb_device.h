@@ -368,7 +368,8 @@ class CQuenloUSBDevice : public dui::CHorizontalLayoutUI,
   // device without music lighting. Setting them keeps them in the profile
   // (saved) and loads the light settings.
   virtual std::optional<profiles::AudioLightInfoRecord> MusicLightRecord();
-  virtual void SetMusicLightRecord(const profiles::AudioLightInfoRecord& record);
+  // False when the profile could not keep them.
+  virtual bool SetMusicLightRecord(const profiles::AudioLightInfoRecord& record);
   // Makes profile `index` of the device's profile list the current one and
   // applies it to the device: loaded, shown, and its settings, keys, macros
   // and custom colours written. An index the list lacks changes nothing

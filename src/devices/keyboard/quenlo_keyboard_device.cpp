@@ -266,10 +266,11 @@ void CQuenloKeyboardDevice::MusicData(std::span<const int32_t> levels) {
   }
 }
 
-void CQuenloKeyboardDevice::SetMusicLightRecord(const profiles::AudioLightInfoRecord& record) {
-  CQuenloUSBDevice::SetMusicLightRecord(record);
+bool CQuenloKeyboardDevice::SetMusicLightRecord(const profiles::AudioLightInfoRecord& record) {
+  const bool saved = CQuenloUSBDevice::SetMusicLightRecord(record);
   std::lock_guard lock(musicMutex_);
   musicSettings_ = record;
+  return saved;
 }
 
 profiles::AudioLightInfoRecord CQuenloKeyboardDevice::MusicSettings() const {

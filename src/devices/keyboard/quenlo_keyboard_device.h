@@ -92,7 +92,7 @@ class CQuenloKeyboardDevice : public CQuenloUSBDevice {
   static constexpr size_t kMusicBands = 25;
   void MusicData(std::span<const int32_t> levels) override;
   void MusicLevels(std::span<const int32_t> levels) override;
-  void SetMusicLightRecord(const profiles::AudioLightInfoRecord& record) override;
+  bool SetMusicLightRecord(const profiles::AudioLightInfoRecord& record) override;
   // The music settings the music effect draws with (any thread).
   profiles::AudioLightInfoRecord MusicSettings() const;
   // Light thread: the latest band levels, emptied (silence until new ones come).
