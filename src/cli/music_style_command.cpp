@@ -31,7 +31,8 @@ int RunMusicStyle(const Invocation& invocation, std::ostream&, std::ostream& err
     device = LoadKeyboard(err);
   }
   if (!device) return 1;
-  std::optional<profiles::AudioLightInfoRecord> music = device->LoadProfile() ? device->MusicLightRecord() : std::nullopt;
+  std::optional<profiles::AudioLightInfoRecord> music =
+      device->LoadProfile() ? device->MusicLightRecord() : std::nullopt;
   if (!music) {
     err << label << "the " << *kind << "'s current profile cannot be read\n";
     return 1;
