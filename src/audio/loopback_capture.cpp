@@ -93,12 +93,15 @@ class Session {
   }
 
   bool OpenStream() {
-    const pa_sample_spec spec{PA_SAMPLE_S16LE, rate_, channels_};
-    if (!pulse_.pa_sample_spec_valid(&spec)) return Fail("the format of " + sinkName_ + " is not one to record");
-    stream_ = pulse_.pa_stream_new(context_, "Lighting", &spec, nullptr);
+    const pa_sample_spec sampleFormat{PA_SAMPLE_S16LE, rate_, channels_};
+    if (!pulse_.pa_sample_spec_valid(&sampleFormat)) {
+      return Fail("the format of " + sinkName_ + " is not one to record");
+    }
+    stream_ = pulse_.pa_stream_new(context_, "Lighting", &sampleFormat, nullptr);
     if (!stream_) return ContextFailure();
     pa_buffer_attr attributes{};
-    attributes.fragsize = static_cast<uint32_t>(pulse_.pa_usec_to_bytes(kCapturePacketMs * PA_USEC_PER_MSEC, &spec));
+    attributes.fragsize =
+        static_cast<uint32_t>(pulse_.pa_usec_to_bytes(kCapturePacketMs * PA_USEC_PER_MSEC, &sampleFormat));
     // A few packets at most wait: what the lights show is what plays now.
     attributes.maxlength = attributes.fragsize * 8;
     attributes.tlength = attributes.prebuf = attributes.minreq = static_cast<uint32_t>(-1);
